@@ -1,0 +1,90 @@
+#include "command_line.hpp"
+
+#include <cstdio>
+
+#include "hit_counter.hpp"
+
+namespace quorvane {
+
+namespace {
+
+bool is_c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One past the largest magnitude a signed 32-bit count can hold (-2^31).
+constexpr std::int64_t magnitude_limit = std::int64_t{1} << 31;
+
+void print_usage() {
+  std::puts("usage: quorvane <num_samples> [threads]");
+  std::puts("num_samples: int, how many sample points to try, higher gets closer to pi");
+  std::puts("threads: how many threads to use, to a limit more gets better performance");
+}
+
+void print_report(const sample_tally& tally) {
+  // A count of 0 makes this 0.0 / 0.0 at run time: the processor's default
+  // NaN, printed as -nan.  A negative count gives -0.0.
+  const double pi_est = static_cast<double>(tally.hits) / static_cast<double>(tally.npoints) * 4.0;
+  std::printf("npoints: %8d\n", tally.npoints);
+  std::printf("hits:    %8d\n", tally.hits);
+  std::printf("pi_est:  %f\n", pi_est);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> read_count(const char* text) {
+  while (is_c_space(*text)) {
+    ++text;
+  }
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') {
+    ++text;
+  }
+  std::int64_t magnitude = 0;
+  for (; is_digit(*text); ++text) {
+    magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > magnitude_limit) {
+      return std::nullopt;
+    }
+  }
+  if (!negative && magnitude == magnitude_limit) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<run_request> parse_command_line(int argc, const char* const* argv) {
+  if (argc <= 1) {
+    return std::nullopt;
+  }
+  run_request request{0, 1};
+  if (argc > 2) {
+    const std::optional<std::int32_t> team_size = read_count(argv[2]);
+    if (!team_size || *team_size <= 0) {
+      return std::nullopt;
+    }
+    request.team_size = *team_size;
+  }
+  const std::optional<std::int32_t> npoints = read_count(argv[1]);
+  if (!npoints) {
+    return std::nullopt;
+  }
+  request.npoints = *npoints;
+  return request;
+}
+
+int run_quorvane(int argc, const char* const* argv) {
+  const std::optional<run_request> request = parse_command_line(argc, argv);
+  if (!request) {
+    print_usage();
+    return exit_usage;
+  }
+  sample_tally tally{request->npoints, 0};
+  count_hits(tally, request->team_size);
+  print_report(tally);
+  return exit_report;
+}
+
+}  // namespace quorvane

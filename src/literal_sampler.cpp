@@ -1,0 +1,21 @@
+#include "literal_sampler.hpp"
+
+#include <cstdlib>
+
+#include "circle_test.hpp"
+
+namespace quorvane {
+
+std::int32_t count_hits_literal(std::uint32_t state, std::int32_t points) {
+  std::int32_t hits = 0;
+  for (std::int32_t drawn = 0; drawn < points; ++drawn) {
+    const auto x_value = static_cast<std::uint32_t>(rand_r(&state));
+    const auto y_value = static_cast<std::uint32_t>(rand_r(&state));
+    if (exact_hit(x_value, y_value)) {
+      ++hits;
+    }
+  }
+  return hits;
+}
+
+}  // namespace quorvane

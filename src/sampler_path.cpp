@@ -1,0 +1,50 @@
+#include "sampler_path.hpp"
+
+#include "lane_kernels.hpp"
+#include "literal_sampler.hpp"
+
+namespace quorvane {
+
+std::string_view path_name(sampler_path path) {
+  switch (path) {
+    case sampler_path::literal:
+      return "literal";
+    case sampler_path::portable:
+      return "portable";
+    case sampler_path::avx2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
+bool processor_runs(sampler_path path) {
+  if (path == sampler_path::avx2) {
+    return __builtin_cpu_supports("avx2") != 0;
+  }
+  return true;
+}
+
+sampler_path fastest_path(bool generator_verified) {
+  if (!generator_verified) {
+    return sampler_path::literal;
+  }
+  return processor_runs(sampler_path::avx2) ? sampler_path::avx2 : sampler_path::portable;
+}
+
+sampler_path choose_sampler_path(rand_r_function platform) {
+  return fastest_path(generator_matches(platform));
+}
+
+std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points) {
+  switch (path) {
+    case sampler_path::portable:
+      return count_hits_portable(state, points);
+    case sampler_path::avx2:
+      return count_hits_avx2(state, points);
+    case sampler_path::literal:
+      break;
+  }
+  return count_hits_literal(state, points);
+}
+
+}  // namespace quorvane
