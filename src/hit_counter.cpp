@@ -10,7 +10,7 @@ namespace quorvane {
 
 void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
   const std::int32_t npoints = tally.npoints;
-#pragma omp parallel num_threads(team_size) default(none) shared(tally, npoints, path)
+#pragma omp parallel num_threads(team_size) shared(tally, npoints, path)
   {
     // The share is computed from the team that actually runs, so a runtime
     // that grants fewer threads than asked still draws every sample.

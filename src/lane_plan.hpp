@@ -28,10 +28,7 @@ struct lane_plan {
 template <std::size_t Lanes>
 constexpr lane_plan<Lanes> plan_lanes(std::uint32_t state, std::int32_t points) {
   lane_plan<Lanes> plan{};
-  if (points <= 0) {
-    plan.tail_state = state;
-    return plan;
-  }
+  points = points < 0 ? 0 : points;  // nothing is drawn for a count below 1
   plan.points_per_lane = points / static_cast<std::int32_t>(Lanes);
   plan.tail_points = points % static_cast<std::int32_t>(Lanes);
   const lcg_step slice_jump =

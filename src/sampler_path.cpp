@@ -35,12 +35,13 @@ sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform));
 }
 
-std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points) {
+std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
+                               near_circle_band band) {
   switch (path) {
     case sampler_path::portable:
-      return count_hits_portable(state, points);
+      return count_hits_portable(state, points, band);
     case sampler_path::avx2:
-      return count_hits_avx2(state, points);
+      return count_hits_avx2(state, points, band);
     case sampler_path::literal:
       break;
   }

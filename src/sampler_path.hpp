@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "circle_test.hpp"
 #include "generator_self_check.hpp"
 
 namespace quorvane {
@@ -24,7 +25,10 @@ sampler_path fastest_path(bool generator_verified);
 // fastest_path() after checking the generator against `platform`.
 sampler_path choose_sampler_path(rand_r_function platform);
 
-// The hits of `points` samples from the stream at `state`, by `path`.
-std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points);
+// The hits of `points` samples from the stream at `state`, by `path`.  The
+// lane kernels hand points in `band` to the exact test; the literal loop
+// decides every point exactly.
+std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
+                               near_circle_band band = proven_band);
 
 }  // namespace quorvane

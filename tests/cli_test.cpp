@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process_runner.hpp"
+#include "reference_model.hpp"
+
+namespace {
+
+using quorvane::testing_support::process_result;
+using quorvane::testing_support::run_program;
+
+const std::string usage_text =
+    "usage: quorvane <num_samples> [threads]\n"
+    "num_samples: int, how many sample points to try, higher gets closer to pi\n"
+    "threads: how many threads to use, to a limit more gets better performance\n";
+
+struct cli_case {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::string expected_output;
+  int expected_status;
+};
+
+std::string report_for(std::int32_t npoints, std::int32_t team) {
+  return reference::report(npoints, reference::run_hits(npoints, team));
+}
+
+cli_case usage_case(std::string name, std::vector<std::string> arguments) {
+  return {std::move(name), std::move(arguments), {}, usage_text, 255};
+}
+
+const std::string zero_count_report =
+    "npoints:        0\n"
+    "hits:           0\n"
+    "pi_est:  -nan\n";
+
+std::vector<cli_case> cli_cases() {
+  return {
+      usage_case("NoArguments", {}),
+      {"OneArgumentRunsOneThread", {"100000"}, {}, report_for(100000, 1), 0},
+      {"TenOnFourDrawsAllTen", {"10", "4"}, {}, report_for(10, 4), 0},
+      {"FewerSamplesThanThreads", {"3", "4"}, {}, report_for(3, 4), 0},
+      {"RemainderIsDrawn", {"1000003", "7"}, {}, report_for(1000003, 7), 0},
+      {"WrappingSeeds", {"100037", "64"}, {}, report_for(100037, 64), 0},
+      {"ZeroCountIsNan", {"0"}, {}, zero_count_report, 0},
+      {"TextCountReadsAsZero", {"many", "2"}, {}, zero_count_report, 0},
+      {"EmptyCountReadsAsZero", {""}, {}, zero_count_report, 0},
+      {"NegativeCountIsNegativeZero",
+       {"-5", "3"},
+       {},
+       "npoints:       -5\nhits:           0\npi_est:  -0.000000\n",
+       0},
+      {"SmallestCount",
+       {"-2147483648"},
+       {},
+       "npoints: -2147483648\nhits:           0\npi_est:  -0.000000\n",
+       0},
+      {"ReadsLikeAtoi", {" \t+1234xyz", "  3threads"}, {}, report_for(1234, 3), 0},
+      {"LeadingZerosAreNotTooLarge", {"0000000000000000000001000"}, {}, report_for(1000, 1), 0},
+      {"ThirdArgumentIgnored", {"5000", "3", "whatever", "else"}, {}, report_for(5000, 3), 0},
+      {"OmpNumThreadsDoesNotChangeOneArgumentRun",
+       {"100000"},
+       {"OMP_NUM_THREADS=7"},
+       report_for(100000, 1),
+       0},
+      {"OmpNumThreadsDoesNotChangeExplicitTeam",
+       {"100000", "3"},
+       {"OMP_NUM_THREADS=7"},
+       report_for(100000, 3),
+       0},
+      {"ThreadLimitGrantsFewerAndAllSamplesAreDrawn",
+       {"100000", "8"},
+       {"OMP_THREAD_LIMIT=2"},
+       report_for(100000, 2),
+       0},
+      usage_case("ZeroThreadsRefused", {"1000", "0"}),
+      usage_case("NegativeThreadsRefused", {"1000", "-1"}),
+      usage_case("TextThreadsRefused", {"1000", "four"}),
+      usage_case("EmptyThreadsRefused", {"1000", ""}),
+      usage_case("CountAboveRangeRefused", {"2147483648"}),
+      usage_case("CountBelowRangeRefused", {"-2147483649"}),
+      usage_case("CountFarBelowRangeRefused", {"-3000000000", "2"}),
+      usage_case("HugeCountRefused", {"99999999999999999999999"}),
+      usage_case("ThreadsAboveRangeRefused", {"1000", "4294967297"}),
+  };
+}
+
+void PrintTo(const cli_case& c, std::ostream* out) { *out << c.name; }
+
+class CommandLine : public testing::TestWithParam<cli_case> {};
+
+TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
+  const cli_case& c = GetParam();
+  const process_result result = run_program(QUORVANE_BINARY, c.arguments, c.environment);
+  EXPECT_EQ(result.standard_output, c.expected_output);
+  EXPECT_EQ(result.exit_status, c.expected_status);
+  EXPECT_EQ(result.standard_error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()),
+                         [](const testing::TestParamInfo<cli_case>& info) { return info.param.name; });
+
+TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
+  const process_result first = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});
+  for (int run = 0; run < 5; ++run) {
+    const process_result again = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});
+    EXPECT_EQ(again.standard_output, first.standard_output);
+    EXPECT_EQ(again.exit_status, 0);
+  }
+  EXPECT_EQ(first.standard_output, report_for(2000001, 5));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "generator_self_check.hpp"
+#include "lane_plan.hpp"
+#include "rand_r_generator.hpp"
+#include "sampler_path.hpp"
+#include "team_split.hpp"
+
+namespace quorvane {
+namespace {
+
+std::uint32_t step_one_by_one(std::uint32_t state, std::uint64_t steps) {
+  for (std::uint64_t i = 0; i < steps; ++i) {
+    state = state * 1103515245U + 12345U;
+  }
+  return state;
+}
+
+// A spread of starting states: the extremes, thread seeds past both wraps,
+// and a Weyl sequence over the whole 32-bit range.
+std::vector<std::uint32_t> sample_states() {
+  std::vector<std::uint32_t> states{0U, 1U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFFFU};
+  for (std::int32_t thread : {1, 17, 18, 34, 35, 36, 63, 64, 1000, 29999}) {
+    states.push_back(static_cast<std::uint32_t>(thread) * 123456789U);
+  }
+  std::uint32_t weyl = 0;
+  for (int i = 0; i < 4000; ++i) {
+    weyl += 0x9E3779B9U;
+    states.push_back(weyl);
+  }
+  return states;
+}
+
+TEST(Generator, ReproducesTheCLibraryRandR) {
+  for (const std::uint32_t start : sample_states()) {
+    std::uint32_t ours = start;
+    unsigned int theirs = start;
+    for (int value = 0; value < 50; ++value) {
+      const auto expected = static_cast<std::uint32_t>(rand_r(&theirs));
+      ASSERT_EQ(next_rand_r(ours), expected) << "state " << start << " value " << value;
+      ASSERT_EQ(ours, theirs) << "state " << start << " value " << value;
+    }
+  }
+}
+
+TEST(Generator, AdvanceMatchesSteppingOneByOne) {
+  for (const std::uint64_t steps : {0ULL, 1ULL, 2ULL, 3ULL, 6ULL, 7ULL, 64ULL, 191ULL, 1000ULL,
+                                    123457ULL, 6000006ULL}) {
+    for (const std::uint32_t start : {0U, 0xFFFFFFFFU, 123456789U * 40U, 0xDEADBEEFU}) {
+      EXPECT_EQ(advance(start, steps), step_one_by_one(start, steps))
+          << "state " << start << " steps " << steps;
+    }
+  }
+}
+
+TEST(Generator, AdvanceHonoursTheFullPeriodAndAddsJumps) {
+  // 1103515245 = 1 (mod 4) and 12345 is odd: the period is exactly 2^32.
+  constexpr std::uint64_t period = std::uint64_t{1} << 32;
+  for (const std::uint32_t start : {0U, 0xFFFFFFFFU, 0xDEADBEEFU}) {
+    EXPECT_EQ(advance(start, period), start);
+    EXPECT_EQ(advance(start, 5 * period + 17), step_one_by_one(start, 17));
+    EXPECT_NE(advance(start, period / 2), start);
+    const std::uint64_t big = (std::uint64_t{1} << 40) + 12345;
+    const std::uint64_t other = (std::uint64_t{1} << 33) + 7;
+    EXPECT_EQ(advance(advance(start, big), other), advance(start, big + other));
+  }
+  static_assert(advance(0U, 1) == 12345U, "the jump-ahead is usable at compile time");
+}
+
+TEST(LanePlan, SlicesTheStreamIntoContiguousRuns) {
+  struct plan_case {
+    std::int32_t points;
+    std::int32_t per_lane;
+    std::int32_t tail;
+  };
+  for (const plan_case c : {plan_case{0, 0, 0}, plan_case{-9, 0, 0}, plan_case{3, 0, 3},
+                            plan_case{4, 1, 0}, plan_case{11, 2, 3}, plan_case{400, 100, 0}}) {
+    const std::uint32_t start = 0xFFFFFFFFU;
+    const lane_plan<4> plan = plan_lanes<4>(start, c.points);
+    EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
+    EXPECT_EQ(plan.tail_points, c.tail) << c.points;
+    for (std::uint64_t lane = 0; lane < 4; ++lane) {
+      EXPECT_EQ(plan.lane_states[lane], step_one_by_one(start, lane * c.per_lane * 6)) << c.points;
+    }
+    EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
+  }
+}
+
+// Behaves like the C library's rand_r except that its 40th call is off by one.
+int rand_r_off_by_one_late(unsigned int* state) {
+  static thread_local int calls = 0;
+  const int value = rand_r(state);
+  return ++calls % 40 == 0 ? value ^ 1 : value;
+}
+
+int rand_r_other_constants(unsigned int* state) {
+  *state = *state * 69069U + 1U;
+  return static_cast<int>(*state >> 1U);
+}
+
+TEST(SelfCheck, AcceptsTheCLibraryAndRefusesAnyOtherGenerator) {
+  EXPECT_TRUE(generator_matches(rand_r));
+  EXPECT_FALSE(generator_matches(rand_r_off_by_one_late));
+  EXPECT_FALSE(generator_matches(rand_r_other_constants));
+}
+
+TEST(SelfCheck, AFailedCheckFallsBackToTheLiteralLoop) {
+  EXPECT_EQ(choose_sampler_path(rand_r_other_constants), sampler_path::literal);
+  EXPECT_EQ(fastest_path(false), sampler_path::literal);
+  const sampler_path verified = choose_sampler_path(rand_r);
+  EXPECT_NE(verified, sampler_path::literal);
+  EXPECT_TRUE(processor_runs(verified));
+}
+
+TEST(TeamSplit, SeedsWrapAsUnsignedProducts) {
+  EXPECT_EQ(thread_seed(0), 0U);
+  EXPECT_EQ(thread_seed(17), 2098765413U);   // still below 2^31
+  EXPECT_EQ(thread_seed(18), 2222222202U);   // past the signed range
+  EXPECT_EQ(thread_seed(35), 26020319U);     // 4320987615 - 2^32
+  EXPECT_EQ(thread_seed(64), 3606267200U);   // 7901234496 - 2^32
+}
+
+TEST(TeamSplit, EveryPositiveCountIsDrawnExactlyOnce) {
+  for (const std::int32_t team : {1, 2, 3, 4, 7, 40, 64, 30000}) {
+    for (const std::int32_t npoints : {1, 2, 3, 10, 99, 100000, 2147483647}) {
+      std::int64_t drawn = 0;
+      std::int32_t smallest = npoints;
+      std::int32_t largest = 0;
+      for (std::int32_t thread = 0; thread < team; ++thread) {
+        const std::int32_t quota = thread_quota(npoints, team, thread);
+        drawn += quota;
+        smallest = std::min(smallest, quota);
+        largest = std::max(largest, quota);
+      }
+      EXPECT_EQ(drawn, npoints) << npoints << " on " << team;
+      EXPECT_LE(largest - smallest, 1) << npoints << " on " << team;
+    }
+  }
+}
+
+TEST(TeamSplit, ZeroAndNegativeCountsDrawNothing) {
+  for (const std::int32_t npoints : {0, -1, -5, -2147483647 - 1}) {
+    for (const std::int32_t team : {1, 3, 4, 64}) {
+      for (std::int32_t thread = 0; thread < team; ++thread) {
+        EXPECT_LE(thread_quota(npoints, team, thread), 0) << npoints << " on " << team;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

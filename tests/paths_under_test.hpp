@@ -1,0 +1,29 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sampler_path.hpp"
+
+namespace quorvane {
+
+// Every sampling path this processor can run, not only the one it would pick.
+inline std::vector<sampler_path> runnable_paths() {
+  std::vector<sampler_path> paths;
+  for (const sampler_path path : {sampler_path::literal, sampler_path::portable, sampler_path::avx2}) {
+    if (processor_runs(path)) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+// Names a path in test listings instead of dumping its bytes.
+inline void PrintTo(sampler_path path, std::ostream* out) { *out << path_name(path); }
+
+inline std::string path_label(const testing::TestParamInfo<sampler_path>& info) {
+  return std::string(path_name(info.param));
+}
+
+}  // namespace quorvane

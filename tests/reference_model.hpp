@@ -1,0 +1,47 @@
+#pragma once
+
+// An independent, deliberately plain model of a whole run, written from the
+// rules rather than from the library: thread t of a team of T starts its
+// rand_r state at t * 123456789 (mod 2^32), draws npoints / T samples plus
+// one more when t < npoints % T, two rand_r values per sample (x first),
+// each divided by 2147483647.0, and counts x*x + y*y <= 1.0.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace reference {
+
+inline std::int32_t stream_hits(unsigned int state, std::int32_t samples) {
+  std::int32_t hits = 0;
+  for (std::int32_t i = 0; i < samples; ++i) {
+    const double x = static_cast<double>(rand_r(&state)) / 2147483647.0;
+    const double y = static_cast<double>(rand_r(&state)) / 2147483647.0;
+    if (x * x + y * y <= 1.0) {
+      ++hits;
+    }
+  }
+  return hits;
+}
+
+inline std::int32_t run_hits(std::int32_t npoints, std::int32_t team) {
+  std::int32_t hits = 0;
+  for (std::int32_t thread = 0; thread < team; ++thread) {
+    const unsigned int seed = static_cast<unsigned int>(thread) * 123456789U;
+    const std::int32_t samples = npoints / team + (thread < npoints % team ? 1 : 0);
+    hits += stream_hits(seed, samples);
+  }
+  return hits;
+}
+
+// The three report lines for a run that counted `hits` of `npoints`.
+inline std::string report(std::int32_t npoints, std::int32_t hits) {
+  const double estimate = static_cast<double>(hits) / static_cast<double>(npoints) * 4.0;
+  char text[128];
+  std::snprintf(text, sizeof text, "npoints: %8d\nhits:    %8d\npi_est:  %f\n", npoints, hits,
+                estimate);
+  return text;
+}
+
+}  // namespace reference
