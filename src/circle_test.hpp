@@ -50,7 +50,7 @@ struct near_circle_band {
 inline constexpr float two_to_62 = 4611686018427387904.0F;
 inline constexpr float band_half_width = 1.0F / 1048576.0F;  // 2^-20
 inline constexpr near_circle_band proven_band{two_to_62 * (1.0F - band_half_width),
-                                              two_to_62 * (1.0F + band_half_width)};
+                                              two_to_62*(1.0F + band_half_width)};
 
 // The cheap test's measure of a point: fl(fl(X)^2) + fl(fl(Y)^2) in float.
 inline float squared_radius_estimate(std::uint32_t x_value, std::uint32_t y_value) {

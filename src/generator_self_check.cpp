@@ -1,5 +1,6 @@
 #include "generator_self_check.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -39,12 +40,8 @@ bool matches_from(rand_r_function platform, std::uint32_t state) {
 }  // namespace
 
 bool generator_matches(rand_r_function platform) {
-  for (const std::uint32_t state : check_states) {
-    if (!matches_from(platform, state)) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(
+      check_states, [platform](std::uint32_t state) { return matches_from(platform, state); });
 }
 
 }  // namespace quorvane

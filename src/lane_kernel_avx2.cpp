@@ -36,7 +36,8 @@ QUORVANE_AVX2 inline __m256i next_rand_r_vector(__m256i& state) {
   const __m256i third = lcg_vector(second);
   state = third;
   const __m256i high = _mm256_and_si256(_mm256_slli_epi32(first, 4), _mm256_set1_epi32(0x7FF00000));
-  const __m256i middle = _mm256_and_si256(_mm256_srli_epi32(second, 6), _mm256_set1_epi32(0x000FFC00));
+  const __m256i middle =
+      _mm256_and_si256(_mm256_srli_epi32(second, 6), _mm256_set1_epi32(0x000FFC00));
   const __m256i low = _mm256_and_si256(_mm256_srli_epi32(third, 16), _mm256_set1_epi32(0x000003FF));
   return _mm256_or_si256(_mm256_or_si256(high, middle), low);
 }
@@ -64,8 +65,8 @@ QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i x_values, __m256i y_value
 }
 
 QUORVANE_AVX2 std::int32_t sum_lanes(__m256i counts) {
-  const __m128i halves = _mm_add_epi32(_mm256_castsi256_si128(counts),
-                                       _mm256_extracti128_si256(counts, 1));
+  const __m128i halves =
+      _mm_add_epi32(_mm256_castsi256_si128(counts), _mm256_extracti128_si256(counts, 1));
   const __m128i pairs = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0x4E));
   const __m128i total = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
   return _mm_cvtsi128_si32(total);

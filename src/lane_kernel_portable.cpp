@@ -15,8 +15,7 @@ constexpr std::size_t portable_lanes = 8;
 
 }  // namespace
 
-std::int32_t count_hits_portable(std::uint32_t state, std::int32_t points,
-                                 near_circle_band band) {
+std::int32_t count_hits_portable(std::uint32_t state, std::int32_t points, near_circle_band band) {
   lane_plan<portable_lanes> plan = plan_lanes<portable_lanes>(state, points);
   std::int32_t hits = 0;
   for (std::int32_t round = 0; round < plan.points_per_lane; ++round) {

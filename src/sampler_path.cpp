@@ -19,7 +19,7 @@ std::string_view path_name(sampler_path path) {
 
 bool processor_runs(sampler_path path) {
   if (path == sampler_path::avx2) {
-    return __builtin_cpu_supports("avx2") != 0;
+    return static_cast<bool>(__builtin_cpu_supports("avx2"));
   }
   return true;
 }

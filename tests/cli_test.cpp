@@ -103,7 +103,9 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()),
-                         [](const testing::TestParamInfo<cli_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<cli_case>& info) {
+                           return info.param.name;
+                         });
 
 TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
   const process_result first = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});

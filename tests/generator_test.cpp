@@ -48,8 +48,8 @@ TEST(Generator, ReproducesTheCLibraryRandR) {
 }
 
 TEST(Generator, AdvanceMatchesSteppingOneByOne) {
-  for (const std::uint64_t steps : {0ULL, 1ULL, 2ULL, 3ULL, 6ULL, 7ULL, 64ULL, 191ULL, 1000ULL,
-                                    123457ULL, 6000006ULL}) {
+  for (const std::uint64_t steps :
+       {0ULL, 1ULL, 2ULL, 3ULL, 6ULL, 7ULL, 64ULL, 191ULL, 1000ULL, 123457ULL, 6000006ULL}) {
     for (const std::uint32_t start : {0U, 0xFFFFFFFFU, 123456789U * 40U, 0xDEADBEEFU}) {
       EXPECT_EQ(advance(start, steps), step_one_by_one(start, steps))
           << "state " << start << " steps " << steps;
@@ -118,10 +118,10 @@ TEST(SelfCheck, AFailedCheckFallsBackToTheLiteralLoop) {
 
 TEST(TeamSplit, SeedsWrapAsUnsignedProducts) {
   EXPECT_EQ(thread_seed(0), 0U);
-  EXPECT_EQ(thread_seed(17), 2098765413U);   // still below 2^31
-  EXPECT_EQ(thread_seed(18), 2222222202U);   // past the signed range
-  EXPECT_EQ(thread_seed(35), 26020319U);     // 4320987615 - 2^32
-  EXPECT_EQ(thread_seed(64), 3606267200U);   // 7901234496 - 2^32
+  EXPECT_EQ(thread_seed(17), 2098765413U);  // still below 2^31
+  EXPECT_EQ(thread_seed(18), 2222222202U);  // past the signed range
+  EXPECT_EQ(thread_seed(35), 26020319U);    // 4320987615 - 2^32
+  EXPECT_EQ(thread_seed(64), 3606267200U);  // 7901234496 - 2^32
 }
 
 TEST(TeamSplit, EveryPositiveCountIsDrawnExactlyOnce) {

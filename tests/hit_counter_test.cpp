@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cstdint>
 
 #include "hit_counter.hpp"
@@ -19,10 +20,12 @@ struct team_case {
 
 // Teams of one, more threads than samples, remainders and none, and the
 // 40- and 64-thread teams whose seeds wrap past 2^32.
-constexpr team_case team_cases[] = {
-    {1, 1},      {100000, 1},  {10, 4},   {3, 4},     {7, 3},         {999, 1000},
-    {100, 150},  {100003, 40}, {99999, 40}, {100000, 64}, {100037, 64}, {12345, 7},
-    {0, 4},      {-10, 3},     {-2147483647 - 1, 2},
+constexpr std::array team_cases{
+    team_case{1, 1},       team_case{100000, 1},  team_case{10, 4},
+    team_case{3, 4},       team_case{7, 3},       team_case{999, 1000},
+    team_case{100, 150},   team_case{100003, 40}, team_case{99999, 40},
+    team_case{100000, 64}, team_case{100037, 64}, team_case{12345, 7},
+    team_case{0, 4},       team_case{-10, 3},     team_case{-2147483647 - 1, 2},
 };
 
 TEST_P(HitCounter, MatchesTheIndependentModel) {

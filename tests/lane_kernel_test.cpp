@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -17,9 +18,10 @@ class LaneKernel : public testing::TestWithParam<sampler_path> {};
 // Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36, 63 and the
 // all-ones state, over counts below, at and around the lane rounds (8 and 32
 // lanes), and long enough to cross many rounds.
-constexpr std::uint32_t stream_starts[] = {0U, 123456789U, 26020319U, 149477108U, 3493320483U,
-                                           0xFFFFFFFFU};
-constexpr std::int32_t stream_lengths[] = {-7, 0, 1, 7, 8, 9, 31, 32, 33, 63, 65, 257, 1000, 100003};
+constexpr std::array<std::uint32_t, 6> stream_starts{0U,         123456789U,  26020319U,
+                                                     149477108U, 3493320483U, 0xFFFFFFFFU};
+constexpr std::array<std::int32_t, 14> stream_lengths{-7, 0,  1,  7,  8,   9,    31,
+                                                      32, 33, 63, 65, 257, 1000, 100003};
 
 TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
   for (const std::uint32_t start : stream_starts) {
@@ -34,10 +36,10 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
 // Real streams almost never come near enough the circle to need the exact
 // test, so widen the band until most or all points go through it.
 TEST_P(LaneKernel, ExactPathAgreesWhenTheBandIsWidened) {
-  const near_circle_band wide_bands[] = {
-      {two_to_62 * 0.75F, two_to_62 * 1.25F},  // about a third of the points
-      {0.0F, two_to_62 * 4.0F},                // every point but the origin
-      {-1.0F, two_to_62 * 4.0F},               // every point
+  const std::array wide_bands{
+      near_circle_band{two_to_62 * 0.75F, two_to_62 * 1.25F},  // about a third of the points
+      near_circle_band{0.0F, two_to_62 * 4.0F},                // every point but the origin
+      near_circle_band{-1.0F, two_to_62 * 4.0F},               // every point
   };
   for (const near_circle_band band : wide_bands) {
     for (const std::uint32_t start : {0U, 26020319U}) {
@@ -84,15 +86,16 @@ std::uint32_t circle_edge(std::uint32_t x) {
 // The pair (x, y) whose squared radius is nearest `radius2`, for this x.
 std::uint32_t y_at_squared_radius(std::uint32_t x, long double radius2) {
   const long double rest = radius2 - static_cast<long double>(x) * x;
-  return rest <= 0 ? 0U : static_cast<std::uint32_t>(std::min<long double>(std::sqrt(rest), max_value));
+  return rest <= 0 ? 0U
+                   : static_cast<std::uint32_t>(std::min<long double>(std::sqrt(rest), max_value));
 }
 
 // Walk x across the whole range and, for each, look at the points right on
 // the circle and at both edges of the band: wherever the cheap test gives an
 // answer, it must be the exact test's.
 TEST(CheapCircleTest, NeverContradictsTheExactTest) {
-  const long double edges[] = {static_cast<long double>(proven_band.low),
-                               static_cast<long double>(proven_band.high)};
+  const std::array edges{static_cast<long double>(proven_band.low),
+                         static_cast<long double>(proven_band.high)};
   int near_the_circle = 0;
   int decided_at_band_edges = 0;
   for (std::uint32_t x = 0; x <= max_value - 65521U; x += 65521U) {

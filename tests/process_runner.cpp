@@ -1,7 +1,7 @@
 #include "process_runner.hpp"
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace quorvane::testing_support {
 
@@ -35,7 +33,7 @@ struct capture_file {
   capture_file(const capture_file&) = delete;
   capture_file& operator=(const capture_file&) = delete;
 
-  std::string contents() const {
+  [[nodiscard]] std::string contents() const {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -62,6 +60,7 @@ std::vector<std::string> child_environment(const std::vector<std::string>& overr
 
 std::vector<char*> as_argv(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& text : strings) {
     pointers.push_back(text.data());
   }

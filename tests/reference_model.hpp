@@ -6,6 +6,8 @@
 // one more when t < npoints % T, two rand_r values per sample (x first),
 // each divided by 2147483647.0, and counts x*x + y*y <= 1.0.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +40,11 @@ inline std::int32_t run_hits(std::int32_t npoints, std::int32_t team) {
 // The three report lines for a run that counted `hits` of `npoints`.
 inline std::string report(std::int32_t npoints, std::int32_t hits) {
   const double estimate = static_cast<double>(hits) / static_cast<double>(npoints) * 4.0;
-  char text[128];
-  std::snprintf(text, sizeof text, "npoints: %8d\nhits:    %8d\npi_est:  %f\n", npoints, hits,
-                estimate);
-  return text;
+  std::array<char, 128> text{};
+  const int length =
+      std::snprintf(text.data(), text.size(), "npoints: %8d\nhits:    %8d\npi_est:  %f\n", npoints,
+                    hits, estimate);
+  return {text.data(), static_cast<std::size_t>(length)};
 }
 
 }  // namespace reference
