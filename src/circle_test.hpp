@@ -7,6 +7,7 @@
 // single precision on the integer values and fall back to exact_hit() for
 // every pair whose cheap result is too close to the circle to be trusted.
 
+#include <cmath>
 #include <cstdint>
 
 namespace quorvane {
@@ -59,14 +60,35 @@ inline float squared_radius_estimate(std::uint32_t x_value, std::uint32_t y_valu
   return x * x + y * y;
 }
 
+inline bool surely_inside(float estimate, near_circle_band band) { return estimate <= band.low; }
+
+inline bool surely_outside(float estimate, near_circle_band band) { return estimate > band.high; }
+
+// A wider window around the band that needs a single comparison: it holds
+// for every estimate in (low, high] and for some beyond, so what it lets
+// through must still be sorted with surely_inside() and surely_outside().
+// Scalar code uses it to keep the likely path free of a branch on the hit.
+struct band_window {
+  float center;
+  float radius;
+};
+
+inline band_window window_around(near_circle_band band) {
+  return {band.low * 0.5F + band.high * 0.5F, band.high - band.low};
+}
+
+inline bool within_window(float estimate, band_window window) {
+  return std::fabs(estimate - window.center) <= window.radius;
+}
+
 enum class circle_side { inside, outside, near };
 
 // Where the cheap test puts a point; `near` means exact_hit() must decide.
 inline circle_side cheap_side(float estimate, near_circle_band band) {
-  if (estimate <= band.low) {
+  if (surely_inside(estimate, band)) {
     return circle_side::inside;
   }
-  return estimate > band.high ? circle_side::outside : circle_side::near;
+  return surely_outside(estimate, band) ? circle_side::outside : circle_side::near;
 }
 
 }  // namespace quorvane
