@@ -3,11 +3,10 @@
 // Deciding whether a pair of generator values lands inside the quarter circle.
 //
 // The decision that counts is exact_hit(): the reference arithmetic, one IEEE
-// double operation at a time.  The lane kernels first try a cheaper test in
-// single precision on the integer values and fall back to exact_hit() for
-// every pair whose cheap result is too close to the circle to be trusted.
+// double operation at a time.  The lane kernels first look at the top 11 bits
+// of each value only, and hand every point whose coarse position cannot
+// settle the question to exact_hit().
 
-#include <cmath>
 #include <cstdint>
 
 namespace quorvane {
@@ -25,70 +24,42 @@ inline bool exact_hit(std::uint32_t x_value, std::uint32_t y_value) {
   return x * x + y * y <= 1.0;
 }
 
-// The cheap test works on  t = fl(fl(X)^2) + fl(fl(Y)^2)  in single
-// precision, where X and Y are the generator values and M = 2^31 - 1.
-//
-// Why the band below is safe, for every pair of values:
-//  * exact_hit() computes (X^2 + Y^2) / M^2 * (1 + e), |e| <= 4.01 * 2^-53:
-//    each square carries its coordinate's division rounding twice and its own
-//    once, and the sum adds one more.  Its decision therefore equals the
-//    real-number decision X^2 + Y^2 <= M^2 whenever
-//    |X^2 + Y^2 - M^2| > 5 * 2^-53 * M^2, that is, beyond 2560.
-//  * t is (X^2 + Y^2) * (1 + d), |d| <= 4.01 * 2^-24, by the same count with
-//    the int-to-float conversion in place of the division (no overflow, no
-//    subnormals: X^2 <= 2^62).
-//  * So t <= (1 - 2^-20) * 2^62 implies X^2 + Y^2 < (1 - 7.1e-7) * 2^62, far
-//    inside the circle, and t > (1 + 2^-20) * 2^62 implies
-//    X^2 + Y^2 > (1 + 7.1e-7) * 2^62, far outside it: both are some 2^41 away
-//    from M^2 = 2^62 - 2^32 + 1, against the 2560 where the reference might
-//    disagree with the real-number decision.
-// Everything in between, about 2 points in a million, is decided exactly.
+// The coarse test.  Write a value as X = 2^20 * H + L with H its top 11 bits
+// (0 .. 2047) and 0 <= L < 2^20, and let Q = Hx^2 + Hy^2 for a point.  Then
+//   2^40 * Q  <=  X^2 + Y^2  <  2^40 * (Q + 2 Hx + 2 Hy + 2)  <=  2^40 * (Q + 8190).
+// exact_hit() rounds five times, each by at most 2^-53 relative, so it agrees
+// with the real-number test X^2 + Y^2 <= M^2 (M = 2^31 - 1) whenever
+// |X^2 + Y^2 - M^2| > 2560.  Hence, for every pair of values:
+//  * Q <= 2^22 - 1 - 8190 = 4186113: X^2 + Y^2 < 2^40 * (2^22 - 1) = 2^62 - 2^40,
+//    far below M^2 = 2^62 - 2^32 + 1: a hit;
+//  * Q >= 2^22 = 4194304: X^2 + Y^2 >= 2^62 > M^2 + 2560: a miss;
+//  * in between, about 1.5 points in a thousand: exact_hit() decides.
+// exact_hit() is monotone in each value, so the claim can be checked for all
+// 2048 x 2048 cells at their extreme corners; the tests do exactly that.
 struct near_circle_band {
-  float low;   // t <= low: certainly a hit
-  float high;  // t > high: certainly a miss
+  std::int32_t inside_at_most;  // Q at or below: certainly a hit
+  std::int32_t outside_above;   // Q above: certainly a miss
 };
 
-inline constexpr float two_to_62 = 4611686018427387904.0F;
-inline constexpr float band_half_width = 1.0F / 1048576.0F;  // 2^-20
-inline constexpr near_circle_band proven_band{two_to_62 * (1.0F - band_half_width),
-                                              two_to_62*(1.0F + band_half_width)};
+inline constexpr near_circle_band proven_band{4186113, 4194303};
 
-// The cheap test's measure of a point: fl(fl(X)^2) + fl(fl(Y)^2) in float.
-inline float squared_radius_estimate(std::uint32_t x_value, std::uint32_t y_value) {
-  const auto x = static_cast<float>(static_cast<std::int32_t>(x_value));
-  const auto y = static_cast<float>(static_cast<std::int32_t>(y_value));
-  return x * x + y * y;
+// Q for a point whose values have top bits `x_top` and `y_top`.
+constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) {
+  return static_cast<std::int32_t>(x_top * x_top + y_top * y_top);
 }
 
-inline bool surely_inside(float estimate, near_circle_band band) { return estimate <= band.low; }
-
-inline bool surely_outside(float estimate, near_circle_band band) { return estimate > band.high; }
-
-// A wider window around the band that needs a single comparison: it holds
-// for every estimate in (low, high] and for some beyond, so what it lets
-// through must still be sorted with surely_inside() and surely_outside().
-// Scalar code uses it to keep the likely path free of a branch on the hit.
-struct band_window {
-  float center;
-  float radius;
-};
-
-inline band_window window_around(near_circle_band band) {
-  return {band.low * 0.5F + band.high * 0.5F, band.high - band.low};
+constexpr bool surely_inside(std::int32_t coarse, near_circle_band band) {
+  return coarse <= band.inside_at_most;
 }
 
-inline bool within_window(float estimate, band_window window) {
-  return std::fabs(estimate - window.center) <= window.radius;
-}
-
-enum class circle_side { inside, outside, near };
-
-// Where the cheap test puts a point; `near` means exact_hit() must decide.
-inline circle_side cheap_side(float estimate, near_circle_band band) {
-  if (surely_inside(estimate, band)) {
-    return circle_side::inside;
-  }
-  return surely_outside(estimate, band) ? circle_side::outside : circle_side::near;
+// One unsigned comparison for inside_at_most < coarse <= outside_above, so
+// that scalar code keeps its only branch for the rare case.
+constexpr bool needs_exact_test(std::int32_t coarse, near_circle_band band) {
+  const auto offset =
+      static_cast<std::uint32_t>(coarse) - static_cast<std::uint32_t>(band.inside_at_most) - 1U;
+  const auto width = static_cast<std::uint32_t>(band.outside_above) -
+                     static_cast<std::uint32_t>(band.inside_at_most);
+  return offset < width;
 }
 
 }  // namespace quorvane

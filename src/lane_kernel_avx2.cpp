@@ -18,47 +18,48 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t lanes_per_vector = 8;
-// Four independent vectors hide the latency of each vector's serial chain of
-// six multiplies per point.
+// Independent vectors hide the latency of each vector's chain of jumps.
 constexpr std::size_t vectors = 4;
 constexpr std::size_t avx2_lanes = lanes_per_vector * vectors;
 
-QUORVANE_AVX2 inline __m256i lcg_vector(__m256i state) {
-  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(rand_r_lcg.multiplier));
-  const __m256i increment = _mm256_set1_epi32(static_cast<int>(rand_r_lcg.increment));
-  return _mm256_add_epi32(_mm256_mullo_epi32(state, multiplier), increment);
+// apply() on eight lanes.
+struct lcg_step_vector {
+  __m256i multiplier;
+  __m256i increment;
+};
+
+QUORVANE_AVX2 inline lcg_step_vector broadcast(lcg_step step) {
+  return {_mm256_set1_epi32(static_cast<int>(step.multiplier)),
+          _mm256_set1_epi32(static_cast<int>(step.increment))};
 }
 
-// rand_r_output() and next_rand_r() on eight lanes at once.
-QUORVANE_AVX2 inline __m256i next_rand_r_vector(__m256i& state) {
-  const __m256i first = lcg_vector(state);
-  const __m256i second = lcg_vector(first);
-  const __m256i third = lcg_vector(second);
-  state = third;
-  const __m256i high = _mm256_and_si256(_mm256_slli_epi32(first, 4), _mm256_set1_epi32(0x7FF00000));
-  const __m256i middle =
-      _mm256_and_si256(_mm256_srli_epi32(second, 6), _mm256_set1_epi32(0x000FFC00));
-  const __m256i low = _mm256_and_si256(_mm256_srli_epi32(third, 16), _mm256_set1_epi32(0x000003FF));
-  return _mm256_or_si256(_mm256_or_si256(high, middle), low);
+QUORVANE_AVX2 inline __m256i apply_vector(const lcg_step_vector& step, __m256i states) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(states, step.multiplier), step.increment);
 }
 
-// squared_radius_estimate() on eight lanes.
-QUORVANE_AVX2 inline __m256 squared_radius_vector(__m256i x_values, __m256i y_values) {
-  const __m256 x = _mm256_cvtepi32_ps(x_values);
-  const __m256 y = _mm256_cvtepi32_ps(y_values);
-  return _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
+// coarse_radius2() on eight lanes: each lane packs x's top bits into its low
+// 16-bit half and y's into its high half (where they already stand in the
+// state), and one multiply-add of the halves gives Hx^2 + Hy^2.
+QUORVANE_AVX2 inline __m256i coarse_radius2_vector(__m256i x_first_states, __m256i y_first_states) {
+  const __m256i x_top =
+      _mm256_and_si256(_mm256_srli_epi32(x_first_states, 16), _mm256_set1_epi32(0x7FF));
+  const __m256i y_top_high = _mm256_and_si256(y_first_states, _mm256_set1_epi32(0x07FF0000));
+  const __m256i packed = _mm256_or_si256(x_top, y_top_high);
+  return _mm256_madd_epi16(packed, packed);
 }
 
-// The exact test for the lanes the cheap test could not decide.
-QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i x_values, __m256i y_values, int lane_mask) {
-  alignas(32) std::array<std::uint32_t, lanes_per_vector> xs{};
-  alignas(32) std::array<std::uint32_t, lanes_per_vector> ys{};
-  _mm256_store_si256(reinterpret_cast<__m256i*>(xs.data()), x_values);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ys.data()), y_values);
+// The exact test for the lanes whose bit is set in `lane_mask`, from the
+// states at the start of their points.
+QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i point_states, int lane_mask) {
+  alignas(32) std::array<std::uint32_t, lanes_per_vector> states{};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(states.data()), point_states);
   std::int32_t hits = 0;
   for (std::size_t lane = 0; lane < lanes_per_vector; ++lane) {
     if ((lane_mask & (1 << lane)) != 0) {
-      hits += static_cast<std::int32_t>(exact_hit(xs[lane], ys[lane]));
+      std::uint32_t state = states[lane];
+      const std::uint32_t x_value = next_rand_r(state);
+      const std::uint32_t y_value = next_rand_r(state);
+      hits += static_cast<std::int32_t>(exact_hit(x_value, y_value));
     }
   }
   return hits;
@@ -75,37 +76,42 @@ QUORVANE_AVX2 std::int32_t sum_lanes(__m256i counts) {
 QUORVANE_AVX2 std::int32_t count_lane_hits(const lane_plan<avx2_lanes>& plan,
                                            near_circle_band band) {
   // Plain arrays: vector types lose their alignment attributes as template arguments.
-  __m256i states[vectors];     // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
-  __m256i sure_hits[vectors];  // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
+  __m256i states[vectors];      // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
+  __m256i not_inside[vectors];  // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
   for (std::size_t vector = 0; vector < vectors; ++vector) {
     states[vector] = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(plan.lane_states.data() + vector * lanes_per_vector));
-    sure_hits[vector] = _mm256_setzero_si256();
+    not_inside[vector] = _mm256_setzero_si256();
   }
-  const __m256 low = _mm256_set1_ps(band.low);
-  const __m256 high = _mm256_set1_ps(band.high);
+  const lcg_step_vector to_x = broadcast(to_first_state_of_x);
+  const lcg_step_vector to_y = broadcast(to_first_state_of_y);
+  const lcg_step_vector to_next = broadcast(to_next_point);
+  const __m256i inside_at_most = _mm256_set1_epi32(band.inside_at_most);
+  const __m256i outside_above = _mm256_set1_epi32(band.outside_above);
   std::int32_t exact_hits = 0;
   for (std::int32_t round = 0; round < plan.points_per_lane; ++round) {
 #pragma GCC unroll 4
     for (std::size_t vector = 0; vector < vectors; ++vector) {
-      const __m256i x_values = next_rand_r_vector(states[vector]);
-      const __m256i y_values = next_rand_r_vector(states[vector]);
-      const __m256 estimate = squared_radius_vector(x_values, y_values);
-      const __m256 inside = _mm256_cmp_ps(estimate, low, _CMP_LE_OQ);
-      const __m256 not_outside = _mm256_cmp_ps(estimate, high, _CMP_LE_OQ);
+      const __m256i point_states = states[vector];
+      states[vector] = apply_vector(to_next, point_states);
+      const __m256i coarse =
+          coarse_radius2_vector(apply_vector(to_x, point_states), apply_vector(to_y, point_states));
       // A true comparison is all ones, -1 as an integer.
-      sure_hits[vector] = _mm256_sub_epi32(sure_hits[vector], _mm256_castps_si256(inside));
-      const int near_mask = _mm256_movemask_ps(_mm256_andnot_ps(inside, not_outside));
+      const __m256i beyond_inside = _mm256_cmpgt_epi32(coarse, inside_at_most);
+      const __m256i outside = _mm256_cmpgt_epi32(coarse, outside_above);
+      not_inside[vector] = _mm256_sub_epi32(not_inside[vector], beyond_inside);
+      const int near_mask =
+          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, beyond_inside)));
       if (near_mask != 0) [[unlikely]] {
-        exact_hits += exact_hits_of_lanes(x_values, y_values, near_mask);
+        exact_hits += exact_hits_of_lanes(point_states, near_mask);
       }
     }
   }
-  std::int32_t hits = exact_hits;
-  for (const __m256i counts : sure_hits) {
-    hits += sum_lanes(counts);
+  std::int32_t sure_hits = plan.points_per_lane * static_cast<std::int32_t>(avx2_lanes);
+  for (const __m256i counts : not_inside) {
+    sure_hits -= sum_lanes(counts);
   }
-  return hits;
+  return sure_hits + exact_hits;
 }
 
 }  // namespace

@@ -61,6 +61,19 @@ constexpr std::uint32_t rand_r_output(std::uint32_t first, std::uint32_t second,
          | ((third >> 16U) & 0x000003FFU);  // bits 16..25 ->  0..9
 }
 
+// The top 11 bits of a value (its bits 20..30) are bits 16..26 of the first
+// state its call passes through: enough for a first look at a point without
+// computing the other two states.
+constexpr std::uint32_t top_bits_of_value(std::uint32_t first_state) {
+  return (first_state >> 16U) & 0x7FFU;
+}
+
+// From the state at the start of a point: the first state of its x value,
+// the first state of its y value, and the state at the start of the next point.
+inline constexpr lcg_step to_first_state_of_x = rand_r_lcg;
+inline constexpr lcg_step to_first_state_of_y = power(rand_r_lcg, lcg_steps_per_value + 1);
+inline constexpr lcg_step to_next_point = power(rand_r_lcg, lcg_steps_per_point);
+
 // One rand_r call: returns the value and moves `state` on, as rand_r does.
 constexpr std::uint32_t next_rand_r(std::uint32_t& state) {
   const std::uint32_t first = apply(rand_r_lcg, state);

@@ -71,6 +71,19 @@ TEST(Generator, AdvanceHonoursTheFullPeriodAndAddsJumps) {
   static_assert(advance(0U, 1) == 12345U, "the jump-ahead is usable at compile time");
 }
 
+TEST(Generator, PointJumpsLandOnTheStatesTheCallsPassThrough) {
+  for (const std::uint32_t start : sample_states()) {
+    std::uint32_t state = start;
+    const std::uint32_t x_value = next_rand_r(state);
+    const std::uint32_t after_x = state;
+    const std::uint32_t y_value = next_rand_r(state);
+    EXPECT_EQ(top_bits_of_value(apply(to_first_state_of_x, start)), x_value >> 20U) << start;
+    EXPECT_EQ(top_bits_of_value(apply(to_first_state_of_y, start)), y_value >> 20U) << start;
+    EXPECT_EQ(apply(to_first_state_of_y, start), step_one_by_one(after_x, 1)) << start;
+    EXPECT_EQ(apply(to_next_point, start), state) << start;
+  }
+}
+
 TEST(LanePlan, SlicesTheStreamIntoContiguousRuns) {
   struct plan_case {
     std::int32_t points;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "circle_test.hpp"
@@ -33,20 +33,20 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
   }
 }
 
-// Real streams almost never come near enough the circle to need the exact
-// test, so widen the band until most or all points go through it.
+// Real streams seldom come near enough the circle to need the exact test, so
+// widen the band until many or all points go through it.
 TEST_P(LaneKernel, ExactPathAgreesWhenTheBandIsWidened) {
   const std::array wide_bands{
-      near_circle_band{two_to_62 * 0.75F, two_to_62 * 1.25F},  // about a third of the points
-      near_circle_band{0.0F, two_to_62 * 4.0F},                // every point but the origin
-      near_circle_band{-1.0F, two_to_62 * 4.0F},               // every point
+      near_circle_band{3000000, 5000000},     // about half of the points
+      near_circle_band{4186113, 2147483647},  // no sure misses
+      near_circle_band{-1, 2147483647},       // every point
   };
   for (const near_circle_band band : wide_bands) {
     for (const std::uint32_t start : {0U, 26020319U}) {
       for (const std::int32_t points : {33, 4099, 50000}) {
         EXPECT_EQ(count_stream_hits(GetParam(), start, points, band),
                   reference::stream_hits(start, points))
-            << "band " << band.low << ".." << band.high << ", state " << start;
+            << "band " << band.inside_at_most << ".." << band.outside_above << ", state " << start;
       }
     }
   }
@@ -68,61 +68,58 @@ INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, LaneKernel, testing::ValuesIn(runnab
                          path_label);
 
 constexpr std::uint32_t max_value = 2147483647U;
+constexpr std::uint32_t cell_size = 1U << 20;  // values that share their top 11 bits
 
-// The largest y whose point (x, y) is inside the circle in real numbers.
-std::uint32_t circle_edge(std::uint32_t x) {
-  const long double m = max_value;
-  const long double rest = m * m - static_cast<long double>(x) * x;
-  auto y = static_cast<std::uint64_t>(std::sqrt(rest));
-  while (y * y > static_cast<std::uint64_t>(rest)) {
-    --y;
-  }
-  while ((y + 1) * (y + 1) <= static_cast<std::uint64_t>(rest)) {
-    ++y;
-  }
-  return static_cast<std::uint32_t>(y);
-}
+struct cell_census {
+  int inside = 0;
+  int outside = 0;
+  int near = 0;
+  int contradictions = 0;
+};
 
-// The pair (x, y) whose squared radius is nearest `radius2`, for this x.
-std::uint32_t y_at_squared_radius(std::uint32_t x, long double radius2) {
-  const long double rest = radius2 - static_cast<long double>(x) * x;
-  return rest <= 0 ? 0U
-                   : static_cast<std::uint32_t>(std::min<long double>(std::sqrt(rest), max_value));
-}
-
-// Walk x across the whole range and, for each, look at the points right on
-// the circle and at both edges of the band: wherever the cheap test gives an
-// answer, it must be the exact test's.
-TEST(CheapCircleTest, NeverContradictsTheExactTest) {
-  const std::array edges{static_cast<long double>(proven_band.low),
-                         static_cast<long double>(proven_band.high)};
-  int near_the_circle = 0;
-  int decided_at_band_edges = 0;
-  for (std::uint32_t x = 0; x <= max_value - 65521U; x += 65521U) {
-    const std::uint32_t edge = circle_edge(x);
-    for (std::int64_t offset = -2; offset <= 2; ++offset) {
-      const std::int64_t y = static_cast<std::int64_t>(edge) + offset;
-      if (y < 0 || y > max_value) {
-        continue;
+// Sorts all 2048 x 2048 cells of top bits with `band` and checks each sure
+// cell against the exact test at the corner where it is most at risk: the
+// farthest corner of an inside cell, the nearest of an outside one.  The
+// exact test is monotone in each value, so a corner that agrees vouches for
+// every pair of values in its cell.
+cell_census census(near_circle_band band) {
+  cell_census result;
+  for (std::uint32_t x_top = 0; x_top < 2048; ++x_top) {
+    for (std::uint32_t y_top = 0; y_top < 2048; ++y_top) {
+      const std::int32_t coarse = coarse_radius2(x_top, y_top);
+      const bool inside = surely_inside(coarse, band);
+      const bool outside = coarse > band.outside_above;
+      if (needs_exact_test(coarse, band) != (!inside && !outside)) {
+        ++result.contradictions;
       }
-      const auto y_value = static_cast<std::uint32_t>(y);
-      const circle_side side = cheap_side(squared_radius_estimate(x, y_value), proven_band);
-      ASSERT_EQ(side, circle_side::near) << x << ", " << y;
-      ++near_the_circle;
-    }
-    for (const long double radius2 : edges) {
-      const std::uint32_t y_mid = y_at_squared_radius(x, radius2);
-      for (std::uint32_t y = y_mid > 3 ? y_mid - 3 : 0; y <= y_mid + 3 && y <= max_value; ++y) {
-        const circle_side side = cheap_side(squared_radius_estimate(x, y), proven_band);
-        if (side != circle_side::near) {
-          ++decided_at_band_edges;
-          ASSERT_EQ(side == circle_side::inside, exact_hit(x, y)) << x << ", " << y;
-        }
+      if (inside) {
+        ++result.inside;
+        const std::uint32_t far_x = std::min(x_top * cell_size + (cell_size - 1), max_value);
+        const std::uint32_t far_y = std::min(y_top * cell_size + (cell_size - 1), max_value);
+        result.contradictions += exact_hit(far_x, far_y) ? 0 : 1;
+      } else if (outside) {
+        ++result.outside;
+        result.contradictions += exact_hit(x_top * cell_size, y_top * cell_size) ? 1 : 0;
+      } else {
+        ++result.near;
       }
     }
   }
-  EXPECT_GT(near_the_circle, 100000);
-  EXPECT_GT(decided_at_band_edges, 100000);
+  return result;
+}
+
+TEST(CoarseCircleTest, NeverContradictsTheExactTestForAnyPairOfValues) {
+  const cell_census proven = census(proven_band);
+  EXPECT_EQ(proven.contradictions, 0);
+  EXPECT_EQ(proven.inside + proven.outside + proven.near, 2048 * 2048);
+  // The band stays narrow: the exact test sees well under one cell in 200.
+  EXPECT_GT(proven.near, 0);
+  EXPECT_LT(proven.near, 2048 * 2048 / 200);
+}
+
+TEST(CoarseCircleTest, TheCensusCatchesABandThatIsTooNarrow) {
+  EXPECT_GT(census(near_circle_band{4194203, 4194303}).contradictions, 0);
+  EXPECT_GT(census(near_circle_band{4186113, 4186113}).contradictions, 0);
 }
 
 TEST(ExactTest, EndpointsAndTheCircleItself) {
@@ -134,7 +131,8 @@ TEST(ExactTest, EndpointsAndTheCircleItself) {
   EXPECT_TRUE(exact_hit(max_value, 1U));
   EXPECT_FALSE(exact_hit(max_value, 2147483U));
   EXPECT_FALSE(exact_hit(max_value, max_value));
-  EXPECT_EQ(cheap_side(squared_radius_estimate(max_value, 0U), proven_band), circle_side::near);
+  // (1.0, 0.0) sits right on the circle, in a cell the exact test decides.
+  EXPECT_TRUE(needs_exact_test(coarse_radius2(max_value >> 20U, 0U), proven_band));
 }
 
 }  // namespace
