@@ -49,17 +49,14 @@ QUORVANE_AVX2 inline __m256i coarse_radius2_vector(__m256i x_first_states, __m25
 }
 
 // The exact test for the lanes whose bit is set in `lane_mask`, from the
-// states at the start of their points.
-QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i point_states, int lane_mask) {
+// first states of their points' x values.
+QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i x_first_states, int lane_mask) {
   alignas(32) std::array<std::uint32_t, lanes_per_vector> states{};
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.data()), point_states);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(states.data()), x_first_states);
   std::int32_t hits = 0;
   for (std::size_t lane = 0; lane < lanes_per_vector; ++lane) {
     if ((lane_mask & (1 << lane)) != 0) {
-      std::uint32_t state = states[lane];
-      const std::uint32_t x_value = next_rand_r(state);
-      const std::uint32_t y_value = next_rand_r(state);
-      hits += static_cast<std::int32_t>(exact_hit(x_value, y_value));
+      hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(states[lane]));
     }
   }
   return hits;
@@ -79,12 +76,11 @@ QUORVANE_AVX2 std::int32_t count_lane_hits(const lane_plan<avx2_lanes>& plan,
   __m256i states[vectors];      // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
   __m256i not_inside[vectors];  // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
   for (std::size_t vector = 0; vector < vectors; ++vector) {
-    states[vector] = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(plan.lane_states.data() + vector * lanes_per_vector));
+    states[vector] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+        plan.lane_x_first_states.data() + vector * lanes_per_vector));
     not_inside[vector] = _mm256_setzero_si256();
   }
-  const lcg_step_vector to_x = broadcast(to_first_state_of_x);
-  const lcg_step_vector to_y = broadcast(to_first_state_of_y);
+  const lcg_step_vector x_to_y = broadcast(x_first_state_to_y_first_state);
   const lcg_step_vector to_next = broadcast(to_next_point);
   const __m256i inside_at_most = _mm256_set1_epi32(band.inside_at_most);
   const __m256i outside_above = _mm256_set1_epi32(band.outside_above);
@@ -92,10 +88,9 @@ QUORVANE_AVX2 std::int32_t count_lane_hits(const lane_plan<avx2_lanes>& plan,
   for (std::int32_t round = 0; round < plan.points_per_lane; ++round) {
 #pragma GCC unroll 4
     for (std::size_t vector = 0; vector < vectors; ++vector) {
-      const __m256i point_states = states[vector];
-      states[vector] = apply_vector(to_next, point_states);
-      const __m256i coarse =
-          coarse_radius2_vector(apply_vector(to_x, point_states), apply_vector(to_y, point_states));
+      const __m256i x_first = states[vector];
+      states[vector] = apply_vector(to_next, x_first);
+      const __m256i coarse = coarse_radius2_vector(x_first, apply_vector(x_to_y, x_first));
       // A true comparison is all ones, -1 as an integer.
       const __m256i beyond_inside = _mm256_cmpgt_epi32(coarse, inside_at_most);
       const __m256i outside = _mm256_cmpgt_epi32(coarse, outside_above);
@@ -103,7 +98,7 @@ QUORVANE_AVX2 std::int32_t count_lane_hits(const lane_plan<avx2_lanes>& plan,
       const int near_mask =
           _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, beyond_inside)));
       if (near_mask != 0) [[unlikely]] {
-        exact_hits += exact_hits_of_lanes(point_states, near_mask);
+        exact_hits += exact_hits_of_lanes(x_first, near_mask);
       }
     }
   }

@@ -13,13 +13,6 @@ namespace {
 // stream waits on its own chain of generator steps.
 constexpr std::size_t portable_lanes = 8;
 
-// The exact decision for the point that starts at `point_state`.
-bool exact_hit_at(std::uint32_t point_state) {
-  const std::uint32_t x_value = next_rand_r(point_state);
-  const std::uint32_t y_value = next_rand_r(point_state);
-  return exact_hit(x_value, y_value);
-}
-
 }  // namespace
 
 std::int32_t count_hits_portable(std::uint32_t state, std::int32_t points, near_circle_band band) {
@@ -27,17 +20,17 @@ std::int32_t count_hits_portable(std::uint32_t state, std::int32_t points, near_
   std::int32_t hits = 0;
   for (std::int32_t round = 0; round < plan.points_per_lane; ++round) {
 #pragma GCC unroll 8
-    for (std::uint32_t& lane_state : plan.lane_states) {
-      const std::uint32_t point_state = lane_state;
-      lane_state = apply(to_next_point, point_state);
+    for (std::uint32_t& lane_state : plan.lane_x_first_states) {
+      const std::uint32_t x_first = lane_state;
+      lane_state = apply(to_next_point, x_first);
       const std::int32_t coarse =
-          coarse_radius2(top_bits_of_value(apply(to_first_state_of_x, point_state)),
-                         top_bits_of_value(apply(to_first_state_of_y, point_state)));
+          coarse_radius2(top_bits_of_value(x_first),
+                         top_bits_of_value(apply(x_first_state_to_y_first_state, x_first)));
       // Counted without a branch: a sure hit is about as likely as a coin
       // that lands heads four times in five, which no predictor guesses well.
       hits += static_cast<std::int32_t>(surely_inside(coarse, band));
       if (needs_exact_test(coarse, band)) [[unlikely]] {
-        hits += static_cast<std::int32_t>(exact_hit_at(point_state));
+        hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
       }
     }
   }

@@ -68,10 +68,11 @@ constexpr std::uint32_t top_bits_of_value(std::uint32_t first_state) {
   return (first_state >> 16U) & 0x7FFU;
 }
 
-// From the state at the start of a point: the first state of its x value,
-// the first state of its y value, and the state at the start of the next point.
+// From the state before a point to the first state of its x value; from
+// there, three steps to the first state of its y value, and six to the same
+// position in the next point (or from any state to its next point's).
 inline constexpr lcg_step to_first_state_of_x = rand_r_lcg;
-inline constexpr lcg_step to_first_state_of_y = power(rand_r_lcg, lcg_steps_per_value + 1);
+inline constexpr lcg_step x_first_state_to_y_first_state = power(rand_r_lcg, lcg_steps_per_value);
 inline constexpr lcg_step to_next_point = power(rand_r_lcg, lcg_steps_per_point);
 
 // One rand_r call: returns the value and moves `state` on, as rand_r does.
@@ -81,6 +82,19 @@ constexpr std::uint32_t next_rand_r(std::uint32_t& state) {
   const std::uint32_t third = apply(rand_r_lcg, second);
   state = third;
   return rand_r_output(first, second, third);
+}
+
+// The x and y values of the point whose x value's first state is `x_first`.
+struct point_values {
+  std::uint32_t x;
+  std::uint32_t y;
+};
+
+constexpr point_values values_from_x_first_state(std::uint32_t x_first) {
+  const std::uint32_t x_second = apply(rand_r_lcg, x_first);
+  std::uint32_t state = apply(rand_r_lcg, x_second);
+  const std::uint32_t x_value = rand_r_output(x_first, x_second, state);
+  return {x_value, next_rand_r(state)};
 }
 
 }  // namespace quorvane

@@ -77,10 +77,17 @@ TEST(Generator, PointJumpsLandOnTheStatesTheCallsPassThrough) {
     const std::uint32_t x_value = next_rand_r(state);
     const std::uint32_t after_x = state;
     const std::uint32_t y_value = next_rand_r(state);
-    EXPECT_EQ(top_bits_of_value(apply(to_first_state_of_x, start)), x_value >> 20U) << start;
-    EXPECT_EQ(top_bits_of_value(apply(to_first_state_of_y, start)), y_value >> 20U) << start;
-    EXPECT_EQ(apply(to_first_state_of_y, start), step_one_by_one(after_x, 1)) << start;
+    const std::uint32_t x_first = apply(to_first_state_of_x, start);
+    const std::uint32_t y_first = apply(x_first_state_to_y_first_state, x_first);
+    EXPECT_EQ(x_first, step_one_by_one(start, 1)) << start;
+    EXPECT_EQ(y_first, step_one_by_one(after_x, 1)) << start;
+    EXPECT_EQ(top_bits_of_value(x_first), x_value >> 20U) << start;
+    EXPECT_EQ(top_bits_of_value(y_first), y_value >> 20U) << start;
     EXPECT_EQ(apply(to_next_point, start), state) << start;
+    EXPECT_EQ(apply(to_next_point, x_first), step_one_by_one(state, 1)) << start;
+    const point_values values = values_from_x_first_state(x_first);
+    EXPECT_EQ(values.x, x_value) << start;
+    EXPECT_EQ(values.y, y_value) << start;
   }
 }
 
@@ -97,7 +104,8 @@ TEST(LanePlan, SlicesTheStreamIntoContiguousRuns) {
     EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
     EXPECT_EQ(plan.tail_points, c.tail) << c.points;
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
-      EXPECT_EQ(plan.lane_states[lane], step_one_by_one(start, lane * c.per_lane * 6)) << c.points;
+      EXPECT_EQ(plan.lane_x_first_states[lane], step_one_by_one(start, lane * c.per_lane * 6 + 1))
+          << c.points;
     }
     EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
   }
