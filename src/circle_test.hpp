@@ -11,7 +11,6 @@
 
 namespace quorvane {
 
-inline constexpr std::uint32_t rand_r_max = 2147483647U;
 inline constexpr double rand_r_max_as_double = 2147483647.0;
 
 // The reference test.  The coordinate is a true division: multiplying by the
