@@ -1,20 +1,25 @@
-// Points per second on one thread, for the reference loop and each fast path
-// this processor runs, side by side.
+// Points per second on one thread, for the reference loop and each fast path,
+// side by side.  A path the processor cannot run reports so and is skipped.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 
 #include "sampler_path.hpp"
 #include "team_split.hpp"
 
 namespace {
 
-void stream_of_points(benchmark::State& state, quorvane::sampler_path path) {
+using quorvane::sampler_path;
+
+void stream_of_points(benchmark::State& state, sampler_path path) {
+  if (!quorvane::processor_runs(path)) {
+    state.SkipWithError("this processor cannot run this path");
+    return;
+  }
   const auto points = static_cast<std::int32_t>(state.range(0));
   std::int32_t thread = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     // A fresh stream each time, so no path can profit from a repeated input.
     benchmark::DoNotOptimize(
         quorvane::count_stream_hits(path, quorvane::thread_seed(thread++), points));
@@ -24,26 +29,20 @@ void stream_of_points(benchmark::State& state, quorvane::sampler_path path) {
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
-void register_paths() {
-  for (const quorvane::sampler_path path :
-       {quorvane::sampler_path::literal, quorvane::sampler_path::portable,
-        quorvane::sampler_path::avx2}) {
-    if (!quorvane::processor_runs(path)) {
-      continue;
-    }
-    const std::string name = "stream_of_points/" + std::string(quorvane::path_name(path));
-    benchmark::RegisterBenchmark(name.c_str(), stream_of_points, path)
-        ->Arg(1 << 20)
-        ->Unit(benchmark::kMillisecond);
-  }
-}
+constexpr std::int64_t points_per_run = 1 << 20;
+
+// NOLINTBEGIN(cert-err58-cpp,cppcoreguidelines-owning-memory)
+BENCHMARK_CAPTURE(stream_of_points, literal, sampler_path::literal)
+    ->Arg(points_per_run)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stream_of_points, portable, sampler_path::portable)
+    ->Arg(points_per_run)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stream_of_points, avx2, sampler_path::avx2)
+    ->Arg(points_per_run)
+    ->Unit(benchmark::kMillisecond);
+// NOLINTEND(cert-err58-cpp,cppcoreguidelines-owning-memory)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  register_paths();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
