@@ -1,5 +1,7 @@
 #include "command_line.hpp"
 
+#include <omp.h>
+
 #include <cstdio>
 
 #include "hit_counter.hpp"
@@ -59,15 +61,17 @@ std::optional<run_request> parse_command_line(int argc, const char* const* argv)
   if (argc <= 1) {
     return std::nullopt;
   }
-  run_request request{0, 1};
-  if (argc > 2) {
-    const std::optional<std::int32_t> team_size = read_count(argv[2]);
+  const char* const num_samples = argv[1];
+  const char* const threads = argc > 2 ? argv[2] : nullptr;
+  run_request request{0, 1, threads != nullptr};
+  if (threads != nullptr) {
+    const std::optional<std::int32_t> team_size = read_count(threads);
     if (!team_size || *team_size <= 0) {
       return std::nullopt;
     }
     request.team_size = *team_size;
   }
-  const std::optional<std::int32_t> npoints = read_count(argv[1]);
+  const std::optional<std::int32_t> npoints = read_count(num_samples);
   if (!npoints) {
     return std::nullopt;
   }
@@ -80,6 +84,11 @@ int run_quorvane(int argc, const char* const* argv) {
   if (!request) {
     print_usage();
     return exit_usage;
+  }
+  if (request->team_size_given) {
+    // The region asks for its team explicitly too, so that a run without a
+    // threads argument stays on one thread whatever this or OMP_NUM_THREADS say.
+    omp_set_num_threads(request->team_size);
   }
   sample_tally tally{request->npoints, 0};
   count_hits(tally, request->team_size);

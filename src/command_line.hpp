@@ -22,6 +22,7 @@ std::optional<std::int32_t> read_count(const char* text);
 struct run_request {
   std::int32_t npoints;
   std::int32_t team_size;
+  bool team_size_given;  // a threads argument was present
 };
 
 // What the command line asks for, or nullopt when the usage text is due: no
