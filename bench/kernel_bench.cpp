@@ -35,7 +35,7 @@ constexpr std::int64_t points_per_run = 1 << 20;
 BENCHMARK_CAPTURE(stream_of_points, literal, sampler_path::literal)
     ->Arg(points_per_run)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(stream_of_points, portable, sampler_path::portable)
+BENCHMARK_CAPTURE(stream_of_points, sse2, sampler_path::sse2)
     ->Arg(points_per_run)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(stream_of_points, avx2, sampler_path::avx2)

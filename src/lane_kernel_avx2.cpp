@@ -11,36 +11,49 @@
 // Only the functions in this file carry the AVX2 target, so nothing that other
 // files share (inline functions, templates) is ever compiled for AVX2 and
 // picked by the linker for a processor that lacks it.
-#define QUORVANE_AVX2 [[gnu::target("avx2")]]
+#define QUORVANE_LANE_TARGET [[gnu::target("avx2")]]
 
 namespace quorvane {
 
 namespace {
 
+using lane_vector = __m256i;
 constexpr std::size_t lanes_per_vector = 8;
 // Independent vectors hide the latency of each vector's chain of jumps.
 constexpr std::size_t vectors = 4;
-constexpr std::size_t avx2_lanes = lanes_per_vector * vectors;
 
-// apply() on eight lanes.
 struct lcg_step_vector {
   __m256i multiplier;
   __m256i increment;
 };
 
-QUORVANE_AVX2 inline lcg_step_vector broadcast(lcg_step step) {
+QUORVANE_LANE_TARGET inline lcg_step_vector broadcast(lcg_step step) {
   return {_mm256_set1_epi32(static_cast<int>(step.multiplier)),
           _mm256_set1_epi32(static_cast<int>(step.increment))};
 }
 
-QUORVANE_AVX2 inline __m256i apply_vector(const lcg_step_vector& step, __m256i states) {
+// apply() on eight lanes.
+QUORVANE_LANE_TARGET inline __m256i apply_vector(const lcg_step_vector& step, __m256i states) {
   return _mm256_add_epi32(_mm256_mullo_epi32(states, step.multiplier), step.increment);
 }
 
-// coarse_radius2() on eight lanes: each lane packs x's top bits into its low
-// 16-bit half and y's into its high half (where they already stand in the
-// state), and one multiply-add of the halves gives Hx^2 + Hy^2.
-QUORVANE_AVX2 inline __m256i coarse_radius2_vector(__m256i x_first_states, __m256i y_first_states) {
+QUORVANE_LANE_TARGET inline __m256i load_lanes(const std::uint32_t* lanes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+QUORVANE_LANE_TARGET inline void store_lanes(std::uint32_t* lanes, __m256i values) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), values);
+}
+
+QUORVANE_LANE_TARGET inline __m256i splat(std::int32_t value) { return _mm256_set1_epi32(value); }
+
+QUORVANE_LANE_TARGET inline __m256i zero_lanes() { return _mm256_setzero_si256(); }
+
+// coarse_radius2() on eight lanes: x's top bits in each lane's low 16-bit
+// half, y's in its high half (where they already stand in the state), and one
+// multiply-add of the halves gives Hx^2 + Hy^2.
+QUORVANE_LANE_TARGET inline __m256i coarse_radius2_vector(__m256i x_first_states,
+                                                          __m256i y_first_states) {
   const __m256i x_top =
       _mm256_and_si256(_mm256_srli_epi32(x_first_states, 16), _mm256_set1_epi32(0x7FF));
   const __m256i y_top_high = _mm256_and_si256(y_first_states, _mm256_set1_epi32(0x07FF0000));
@@ -48,21 +61,23 @@ QUORVANE_AVX2 inline __m256i coarse_radius2_vector(__m256i x_first_states, __m25
   return _mm256_madd_epi16(packed, packed);
 }
 
-// The exact test for the lanes whose bit is set in `lane_mask`, from the
-// first states of their points' x values.
-QUORVANE_AVX2 std::int32_t exact_hits_of_lanes(__m256i x_first_states, int lane_mask) {
-  alignas(32) std::array<std::uint32_t, lanes_per_vector> states{};
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.data()), x_first_states);
-  std::int32_t hits = 0;
-  for (std::size_t lane = 0; lane < lanes_per_vector; ++lane) {
-    if ((lane_mask & (1 << lane)) != 0) {
-      hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(states[lane]));
-    }
-  }
-  return hits;
+QUORVANE_LANE_TARGET inline __m256i greater_than(__m256i a, __m256i b) {
+  return _mm256_cmpgt_epi32(a, b);
 }
 
-QUORVANE_AVX2 std::int32_t sum_lanes(__m256i counts) {
+QUORVANE_LANE_TARGET inline __m256i subtract(__m256i a, __m256i b) {
+  return _mm256_sub_epi32(a, b);
+}
+
+QUORVANE_LANE_TARGET inline __m256i and_not(__m256i a, __m256i b) {
+  return _mm256_andnot_si256(a, b);
+}
+
+QUORVANE_LANE_TARGET inline int lane_bits(__m256i mask) {
+  return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+
+QUORVANE_LANE_TARGET inline std::int32_t sum_lanes(__m256i counts) {
   const __m128i halves =
       _mm_add_epi32(_mm256_castsi256_si128(counts), _mm256_extracti128_si256(counts, 1));
   const __m128i pairs = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0x4E));
@@ -70,50 +85,12 @@ QUORVANE_AVX2 std::int32_t sum_lanes(__m256i counts) {
   return _mm_cvtsi128_si32(total);
 }
 
-QUORVANE_AVX2 std::int32_t count_lane_hits(const lane_plan<avx2_lanes>& plan,
-                                           near_circle_band band) {
-  // Plain arrays: vector types lose their alignment attributes as template arguments.
-  __m256i states[vectors];      // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
-  __m256i not_inside[vectors];  // NOLINT(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
-  for (std::size_t vector = 0; vector < vectors; ++vector) {
-    states[vector] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-        plan.lane_x_first_states.data() + vector * lanes_per_vector));
-    not_inside[vector] = _mm256_setzero_si256();
-  }
-  const lcg_step_vector x_to_y = broadcast(x_first_state_to_y_first_state);
-  const lcg_step_vector to_next = broadcast(to_next_point);
-  const __m256i inside_at_most = _mm256_set1_epi32(band.inside_at_most);
-  const __m256i outside_above = _mm256_set1_epi32(band.outside_above);
-  std::int32_t exact_hits = 0;
-  for (std::int32_t round = 0; round < plan.points_per_lane; ++round) {
-#pragma GCC unroll 4
-    for (std::size_t vector = 0; vector < vectors; ++vector) {
-      const __m256i x_first = states[vector];
-      states[vector] = apply_vector(to_next, x_first);
-      const __m256i coarse = coarse_radius2_vector(x_first, apply_vector(x_to_y, x_first));
-      // A true comparison is all ones, -1 as an integer.
-      const __m256i beyond_inside = _mm256_cmpgt_epi32(coarse, inside_at_most);
-      const __m256i outside = _mm256_cmpgt_epi32(coarse, outside_above);
-      not_inside[vector] = _mm256_sub_epi32(not_inside[vector], beyond_inside);
-      const int near_mask =
-          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, beyond_inside)));
-      if (near_mask != 0) [[unlikely]] {
-        exact_hits += exact_hits_of_lanes(x_first, near_mask);
-      }
-    }
-  }
-  std::int32_t sure_hits = plan.points_per_lane * static_cast<std::int32_t>(avx2_lanes);
-  for (const __m256i counts : not_inside) {
-    sure_hits -= sum_lanes(counts);
-  }
-  return sure_hits + exact_hits;
-}
+#include "lane_kernel_loop.inc"
 
 }  // namespace
 
 std::int32_t count_hits_avx2(std::uint32_t state, std::int32_t points, near_circle_band band) {
-  const lane_plan<avx2_lanes> plan = plan_lanes<avx2_lanes>(state, points);
-  return count_lane_hits(plan, band) + count_hits_literal(plan.tail_state, plan.tail_points);
+  return count_stream_hits_with_lanes(state, points, band);
 }
 
 }  // namespace quorvane

@@ -11,9 +11,9 @@
 
 namespace quorvane {
 
-// Plain C++, for any x86-64 processor.
-std::int32_t count_hits_portable(std::uint32_t state, std::int32_t points,
-                                 near_circle_band band = proven_band);
+// SSE2 lanes, for any x86-64 processor.
+std::int32_t count_hits_sse2(std::uint32_t state, std::int32_t points,
+                             near_circle_band band = proven_band);
 
 // AVX2 lanes; call only where the processor supports AVX2.
 std::int32_t count_hits_avx2(std::uint32_t state, std::int32_t points,

@@ -9,8 +9,8 @@ std::string_view path_name(sampler_path path) {
   switch (path) {
     case sampler_path::literal:
       return "literal";
-    case sampler_path::portable:
-      return "portable";
+    case sampler_path::sse2:
+      return "sse2";
     case sampler_path::avx2:
       return "avx2";
   }
@@ -28,7 +28,7 @@ sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return processor_runs(sampler_path::avx2) ? sampler_path::avx2 : sampler_path::portable;
+  return processor_runs(sampler_path::avx2) ? sampler_path::avx2 : sampler_path::sse2;
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
@@ -38,8 +38,8 @@ sampler_path choose_sampler_path(rand_r_function platform) {
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                near_circle_band band) {
   switch (path) {
-    case sampler_path::portable:
-      return count_hits_portable(state, points, band);
+    case sampler_path::sse2:
+      return count_hits_sse2(state, points, band);
     case sampler_path::avx2:
       return count_hits_avx2(state, points, band);
     case sampler_path::literal:

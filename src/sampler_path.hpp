@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-enum class sampler_path { literal, portable, avx2 };
+enum class sampler_path { literal, sse2, avx2 };
 
 std::string_view path_name(sampler_path path);
 

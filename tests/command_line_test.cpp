@@ -41,7 +41,8 @@ TEST(ReadCount, AgreesWithAtoiWithinRange) {
   for (const std::string& text : texts) {
     const std::optional<std::int32_t> count = read_count(text.c_str());
     ASSERT_TRUE(count.has_value()) << '"' << text << '"';
-    EXPECT_EQ(*count, std::atoi(text.c_str())) << '"' << text << '"';
+    // atoi itself is the oracle here.
+    EXPECT_EQ(*count, std::atoi(text.c_str())) << '"' << text << '"';  // NOLINT(cert-err34-c)
   }
 }
 
