@@ -1,10 +1,13 @@
 // Points per second on one thread, for the reference loop and each fast path,
 // side by side.  A path the processor cannot run reports so and is skipped.
+// Also the cost of the generator's self-check that precedes every run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 
+#include "generator_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
 
@@ -41,6 +44,14 @@ BENCHMARK_CAPTURE(stream_of_points, sse2, sampler_path::sse2)
 BENCHMARK_CAPTURE(stream_of_points, avx2, sampler_path::avx2)
     ->Arg(points_per_run)
     ->Unit(benchmark::kMillisecond);
+
+// What every run pays before it samples.
+void generator_self_check(benchmark::State& state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    benchmark::DoNotOptimize(quorvane::generator_matches(rand_r));
+  }
+}
+BENCHMARK(generator_self_check)->Unit(benchmark::kMicrosecond);
 // NOLINTEND(cert-err58-cpp,cppcoreguidelines-owning-memory)
 
 }  // namespace

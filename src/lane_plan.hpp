@@ -4,8 +4,8 @@
 //
 // Lane k walks its own contiguous slice of the stream, points
 // [k * points_per_lane, (k + 1) * points_per_lane), so that each lane only
-// ever steps its generator forward one value at a time; the slice starts are
-// placed once with the O(log n) jump-ahead.  What does not fill a whole
+// ever moves forward by one point; the slice starts are placed once with the
+// O(log n) jump-ahead.  What does not fill a whole
 // round of lanes (fewer than `Lanes` points) is the tail, drawn by the
 // reference loop.  Hits are a count, so the order of the points is free.
 //
