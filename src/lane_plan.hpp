@@ -2,12 +2,11 @@
 
 // How a lane kernel shares one thread's stream among its lanes.
 //
-// Lane k walks its own contiguous slice of the stream, points
-// [k * points_per_lane, (k + 1) * points_per_lane), so that each lane only
-// ever moves forward by one point; the slice starts are placed once with the
-// O(log n) jump-ahead.  What does not fill a whole
-// round of lanes (fewer than `Lanes` points) is the tail, drawn by the
-// reference loop.  Hits are a count, so the order of the points is free.
+// The lanes hold the stream at successive points: in round r, lane k draws
+// point r * Lanes + k, and all lanes advance together by one jump of `Lanes`
+// points, a constant map computed once.  What does not fill a whole round
+// (fewer than `Lanes` points) is the tail, drawn by the reference loop from
+// the state after the last round, placed with the O(log n) jump-ahead.
 //
 // A lane carries the first state of its next point's x value rather than the
 // state before the point: that saves one jump per point, since the kernels
@@ -25,6 +24,7 @@ namespace quorvane {
 template <std::size_t Lanes>
 struct lane_plan {
   std::array<std::uint32_t, Lanes> lane_x_first_states;
+  lcg_step round_jump;  // from a point to the point `Lanes` further on
   std::int32_t points_per_lane;
   std::uint32_t tail_state;
   std::int32_t tail_points;
@@ -36,13 +36,15 @@ constexpr lane_plan<Lanes> plan_lanes(std::uint32_t state, std::int32_t points) 
   points = points < 0 ? 0 : points;  // nothing is drawn for a count below 1
   plan.points_per_lane = points / static_cast<std::int32_t>(Lanes);
   plan.tail_points = points % static_cast<std::int32_t>(Lanes);
-  const lcg_step slice_jump =
-      power(rand_r_lcg, static_cast<std::uint64_t>(plan.points_per_lane) * lcg_steps_per_point);
-  for (auto& lane_state : plan.lane_x_first_states) {
-    lane_state = apply(to_first_state_of_x, state);
-    state = apply(slice_jump, state);
+  std::uint32_t lane_state = apply(to_first_state_of_x, state);
+  for (auto& lane_x_first_state : plan.lane_x_first_states) {
+    lane_x_first_state = lane_state;
+    lane_state = apply(to_next_point, lane_state);
   }
-  plan.tail_state = state;
+  plan.round_jump = power(rand_r_lcg, std::uint64_t{Lanes} * lcg_steps_per_point);
+  const std::uint64_t lane_points =
+      std::uint64_t{Lanes} * static_cast<std::uint64_t>(plan.points_per_lane);
+  plan.tail_state = advance(state, lane_points * lcg_steps_per_point);
   return plan;
 }
 

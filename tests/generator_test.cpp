@@ -91,7 +91,7 @@ TEST(Generator, PointJumpsLandOnTheStatesTheCallsPassThrough) {
   }
 }
 
-TEST(LanePlan, SlicesTheStreamIntoContiguousRuns) {
+TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
   struct plan_case {
     std::int32_t points;
     std::int32_t per_lane;
@@ -104,9 +104,9 @@ TEST(LanePlan, SlicesTheStreamIntoContiguousRuns) {
     EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
     EXPECT_EQ(plan.tail_points, c.tail) << c.points;
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
-      EXPECT_EQ(plan.lane_x_first_states[lane], step_one_by_one(start, lane * c.per_lane * 6 + 1))
-          << c.points;
+      EXPECT_EQ(plan.lane_x_first_states[lane], step_one_by_one(start, lane * 6 + 1)) << c.points;
     }
+    EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 4 * 6)) << c.points;
     EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
   }
 }
