@@ -106,6 +106,7 @@ TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
       EXPECT_EQ(plan.lane_x_first_states[lane], step_one_by_one(start, lane * 6 + 1)) << c.points;
     }
+    // A round is four lanes of one point, six steps each.
     EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 24)) << c.points;
     EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
   }
