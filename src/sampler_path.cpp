@@ -1,5 +1,7 @@
 #include "sampler_path.hpp"
 
+#include <ostream>
+
 #include "lane_kernels.hpp"
 #include "literal_sampler.hpp"
 
@@ -16,6 +18,8 @@ std::string_view path_name(sampler_path path) {
   }
   return "unknown";
 }
+
+std::ostream& operator<<(std::ostream& out, sampler_path path) { return out << path_name(path); }
 
 bool processor_runs(sampler_path path) {
   if (path == sampler_path::avx2) {

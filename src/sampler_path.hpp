@@ -4,6 +4,7 @@
 // between them, made at run time from the processor and the C library.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string_view>
 
 #include "circle_test.hpp"
@@ -14,6 +15,9 @@ namespace quorvane {
 enum class sampler_path { literal, sse2, avx2 };
 
 std::string_view path_name(sampler_path path);
+
+// The path's name, so that test output and listings show it.
+std::ostream& operator<<(std::ostream& out, sampler_path path);
 
 // Whether this processor can run `path`.
 bool processor_runs(sampler_path path);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,6 @@ inline std::vector<sampler_path> runnable_paths() {
   }
   return paths;
 }
-
-// Names a path in test listings instead of dumping its bytes.
-inline void PrintTo(sampler_path path, std::ostream* out) { *out << path_name(path); }
 
 inline std::string path_label(const testing::TestParamInfo<sampler_path>& info) {
   return std::string(path_name(info.param));
