@@ -2,7 +2,7 @@
 
 // The fast samplers.  Each counts the hits of `points` samples drawn from the
 // rand_r stream that starts at `state`, exactly as count_hits_literal() would.
-// `band` is where the cheap test hands over to the exact one; tests widen it
+// `band` is where the coarse test hands over to the exact one; tests widen it
 // to drive the exact path on purpose.
 
 #include <cstdint>
