@@ -47,18 +47,14 @@ constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) 
   return static_cast<std::int32_t>(x_top * x_top + y_top * y_top);
 }
 
+// The two decisions the lane kernels make, lane by lane, on Q; a point that
+// is neither surely inside nor surely outside goes to exact_hit().
 constexpr bool surely_inside(std::int32_t coarse, near_circle_band band) {
   return coarse <= band.inside_at_most;
 }
 
-// One unsigned comparison for inside_at_most < coarse <= outside_above, so
-// that scalar code keeps its only branch for the rare case.
-constexpr bool needs_exact_test(std::int32_t coarse, near_circle_band band) {
-  const auto offset =
-      static_cast<std::uint32_t>(coarse) - static_cast<std::uint32_t>(band.inside_at_most) - 1U;
-  const auto width = static_cast<std::uint32_t>(band.outside_above) -
-                     static_cast<std::uint32_t>(band.inside_at_most);
-  return offset < width;
+constexpr bool surely_outside(std::int32_t coarse, near_circle_band band) {
+  return coarse > band.outside_above;
 }
 
 }  // namespace quorvane

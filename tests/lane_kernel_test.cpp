@@ -88,10 +88,7 @@ cell_census census(near_circle_band band) {
     for (std::uint32_t y_top = 0; y_top < 2048; ++y_top) {
       const std::int32_t coarse = coarse_radius2(x_top, y_top);
       const bool inside = surely_inside(coarse, band);
-      const bool outside = coarse > band.outside_above;
-      if (needs_exact_test(coarse, band) != (!inside && !outside)) {
-        ++result.contradictions;
-      }
+      const bool outside = surely_outside(coarse, band);
       if (inside) {
         ++result.inside;
         const std::uint32_t far_x = std::min(x_top * cell_size + (cell_size - 1), max_value);
@@ -132,7 +129,9 @@ TEST(ExactTest, EndpointsAndTheCircleItself) {
   EXPECT_FALSE(exact_hit(max_value, 2147483U));
   EXPECT_FALSE(exact_hit(max_value, max_value));
   // (1.0, 0.0) sits right on the circle, in a cell the exact test decides.
-  EXPECT_TRUE(needs_exact_test(coarse_radius2(max_value >> 20U, 0U), proven_band));
+  const std::int32_t on_circle = coarse_radius2(max_value >> 20U, 0U);
+  EXPECT_FALSE(surely_inside(on_circle, proven_band));
+  EXPECT_FALSE(surely_outside(on_circle, proven_band));
 }
 
 }  // namespace
