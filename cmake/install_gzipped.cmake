@@ -1,0 +1,18 @@
+# Debian installs man pages and changelogs compressed with gzip -9n: no file
+# name and no time stamp in the header, so the same sources give the same
+# bytes on every build.
+
+find_program(QUORVANE_GZIP gzip REQUIRED)
+
+function(quorvane_install_gzipped file destination)
+  get_filename_component(name "${file}" NAME)
+  set(compressed "${CMAKE_CURRENT_BINARY_DIR}/gzipped/${name}.gz")
+  add_custom_command(
+    OUTPUT "${compressed}"
+    COMMAND "${QUORVANE_GZIP}" -9n -c "${file}" > "${compressed}"
+    DEPENDS "${file}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "quorvane_gzip_${name}" target)
+  add_custom_target(${target} ALL DEPENDS "${compressed}")
+  install(FILES "${compressed}" DESTINATION "${destination}")
+endfunction()

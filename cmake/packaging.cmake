@@ -1,0 +1,41 @@
+# `cpack -G DEB` in the release build makes quorvane_<version>_<arch>.deb.
+# Its Depends come from dpkg-shlibdeps, so they follow whatever the program
+# really links (libgomp1, libstdc++6, ...), and its copyright file is
+# written from LICENSE, so the license text lives in one place.
+
+set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
+set(CPACK_PACKAGE_VENDOR "the quorvane developers")
+set(CPACK_PACKAGE_CONTACT "the quorvane developers <quorvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+
+set(quorvane_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
+
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" quorvane_license)
+string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" quorvane_license_terms
+  "${quorvane_license}")
+string(REGEX REPLACE "\n+$" "" quorvane_license_terms "${quorvane_license_terms}")
+string(REPLACE "\n\n" "\n.\n" quorvane_license_terms "${quorvane_license_terms}")
+string(REPLACE "\n" "\n " quorvane_license_terms "${quorvane_license_terms}")
+configure_file(cmake/debian/copyright.in "${CMAKE_CURRENT_BINARY_DIR}/debian/copyright" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/debian/copyright" DESTINATION "${quorvane_doc_dir}")
+# The version is a native Debian one (no revision), so its changelog is
+# changelog.gz; its newest entry must name the project's version, which the
+# package check verifies.
+quorvane_install_gzipped("${PROJECT_SOURCE_DIR}/cmake/debian/changelog" "${quorvane_doc_dir}")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+quorvane draws points in the unit square, each thread of an OpenMP team
+from its own reproducibly seeded rand_r stream, and counts those inside the
+quarter circle. It prints the sample count, the hits and the estimate of pi;
+the same arguments print the same lines on every run and every processor,
+and vector instructions are chosen at run time.")
+
+include(CPack)
