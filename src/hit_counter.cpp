@@ -45,7 +45,8 @@ void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) 
   const std::int32_t npoints = tally.npoints;
   const std::int32_t planned_team = granted_team(team_size);
   const std::int32_t asked = runtime_threads_for(npoints, planned_team);
-#pragma omp parallel num_threads(asked) default(none) shared(tally, npoints, path, planned_team, asked)
+#pragma omp parallel num_threads(asked) default(none) \
+    shared(tally, npoints, path, planned_team, asked)
   {
     const std::int32_t granted = omp_get_num_threads();
     const std::int32_t team = effective_team(planned_team, asked, granted);
