@@ -151,7 +151,7 @@ struct environment_case {
   int expected_signal;
 };
 
-constexpr std::size_t small_stack_bytes = 256 * 1024;
+constexpr std::size_t small_stack_bytes = std::size_t{256} * 1024;
 
 std::vector<environment_case> environment_cases() {
   const run_options full{output_target::full_device};
