@@ -127,6 +127,11 @@ std::vector<cli_case> cli_cases() {
 
 void PrintTo(const cli_case& c, std::ostream* out) { *out << c.name; }
 
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 class CommandLine : public testing::TestWithParam<cli_case> {};
 
 TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
@@ -137,10 +142,7 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
   EXPECT_EQ(result.standard_error, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()),
-                         [](const testing::TestParamInfo<cli_case>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()), case_name<cli_case>);
 
 struct environment_case {
   std::string name;
@@ -189,9 +191,7 @@ TEST_P(ProcessEnvironment, EndsAsExpectedWithNothingOnStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnvironment, testing::ValuesIn(environment_cases()),
-                         [](const testing::TestParamInfo<environment_case>& info) {
-                           return info.param.name;
-                         });
+                         case_name<environment_case>);
 
 TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
   const process_result first = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});

@@ -1,7 +1,6 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,30 +134,7 @@ struct child_setup {
 
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides) {
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_strings = child_environment(environment_overrides);
-  std::vector<char*> argv = as_argv(argv_strings);
-  std::vector<char*> envp = as_argv(env_strings);
-
-  const capture_file out;
-  const capture_file err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.descriptor, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.descriptor, STDERR_FILENO);
-  pid_t child = 0;
-  const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawn_error != 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  const int exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return {out.contents(), err.contents(), exit_status};
+  return run_program(program, arguments, environment_overrides, run_options{});
 }
 
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,

@@ -36,7 +36,8 @@ process_result run_program(const std::string& program, const std::vector<std::st
 
 // As above, with the child's standard output, stack limit and SIGPIPE
 // disposition set by `options`.  SIGPIPE is otherwise at its default in the
-// child, whatever this process does with it.
+// child, whatever this process does with it.  A program that cannot be
+// started exits with status 127.
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides,
                            const run_options& options);
