@@ -150,6 +150,30 @@ TEST(RuntimeThreads, NeverMoreThanTheBound) {
   }
 }
 
+struct granted_case {
+  std::int32_t planned_team;
+  std::int32_t asked;
+  std::int32_t granted;
+  std::int32_t team;
+};
+
+// Only a grant below the request shows a cap the plan did not foresee; a
+// team past the bound is asked for the bound and keeps its size.
+TEST(EffectiveTeam, FollowsTheRuntimeOnlyBelowTheRequest) {
+  constexpr std::array cases{
+      granted_case{8, 8, 8, 8},
+      granted_case{8, 8, 3, 3},
+      granted_case{5000, 1024, 1024, 5000},
+      granted_case{5000, 1024, 700, 700},
+      granted_case{2147483647, 7, 7, 2147483647},
+      granted_case{1, 1, 1, 1},
+  };
+  for (const granted_case c : cases) {
+    EXPECT_EQ(effective_team(c.planned_team, c.asked, c.granted), c.team)
+        << c.granted << " of " << c.asked << " granted for a team of " << c.planned_team;
+  }
+}
+
 TEST(HitCounter, DefaultPathMatchesTheIndependentModel) {
   sample_tally tally{1000003, 0};
   count_hits(tally, 5);
