@@ -1,8 +1,8 @@
 #pragma once
 
 // How a run's samples and seeds are shared out among the threads of a team,
-// and how a team larger than the runtime should start is carried by fewer
-// runtime threads.
+// and how a team too large to start whole is carried by fewer runtime
+// threads.
 
 #include <algorithm>
 #include <cstdint>
