@@ -25,13 +25,17 @@ void print_usage() {
   std::puts("threads: how many threads to use, to a limit more gets better performance");
 }
 
-void print_report(const sample_tally& tally) {
+// Whether the whole report reached standard output.  A closed or full
+// output shows only when the buffer is flushed, so the flush is checked too.
+bool print_report(const sample_tally& tally) {
   // A count of 0 makes this 0.0 / 0.0 at run time: the processor's default
   // NaN, printed as -nan.  A negative count gives -0.0.
   const double pi_est = static_cast<double>(tally.hits) / static_cast<double>(tally.npoints) * 4.0;
-  std::printf("npoints: %8d\n", tally.npoints);
-  std::printf("hits:    %8d\n", tally.hits);
-  std::printf("pi_est:  %f\n", pi_est);
+  bool written = std::printf("npoints: %8d\n", tally.npoints) >= 0;
+  written = std::printf("hits:    %8d\n", tally.hits) >= 0 && written;
+  written = std::printf("pi_est:  %f\n", pi_est) >= 0 && written;
+  written = std::fflush(stdout) == 0 && written;
+  return written && std::ferror(stdout) == 0;
 }
 
 }  // namespace
@@ -82,6 +86,8 @@ std::optional<run_request> parse_command_line(int argc, const char* const* argv)
 int run_quorvane(int argc, const char* const* argv) {
   const std::optional<run_request> request = parse_command_line(argc, argv);
   if (!request) {
+    // The usage status already says that no run took place, whether or not
+    // the text could be written.
     print_usage();
     return exit_usage;
   }
@@ -92,8 +98,7 @@ int run_quorvane(int argc, const char* const* argv) {
   }
   sample_tally tally{request->npoints, 0};
   count_hits(tally, request->team_size);
-  print_report(tally);
-  return exit_report;
+  return print_report(tally) ? exit_report : exit_output_failed;
 }
 
 }  // namespace quorvane

@@ -11,7 +11,8 @@
 namespace quorvane {
 
 inline constexpr int exit_report = 0;
-inline constexpr int exit_usage = -1;  // the process sees 255
+inline constexpr int exit_output_failed = 1;  // the report could not be written
+inline constexpr int exit_usage = -1;         // the process sees 255
 
 // Reads a count as atoi does: leading white space, an optional sign, then
 // digits up to the first other character; no digits reads as 0.  Unlike
@@ -29,7 +30,8 @@ struct run_request {
 // sample count, a count outside the 32-bit range, or a team of 0 or fewer.
 std::optional<run_request> parse_command_line(int argc, const char* const* argv);
 
-// Runs the whole program: returns exit_report or exit_usage.
+// Runs the whole program: returns exit_report, exit_output_failed or
+// exit_usage.
 int run_quorvane(int argc, const char* const* argv);
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -10,7 +12,9 @@
 
 namespace {
 
+using quorvane::testing_support::output_target;
 using quorvane::testing_support::process_result;
+using quorvane::testing_support::run_options;
 using quorvane::testing_support::run_program;
 
 const std::string usage_text =
@@ -78,6 +82,33 @@ std::vector<cli_case> cli_cases() {
        {"OMP_THREAD_LIMIT=2"},
        report_for(100000, 2),
        0},
+      // Teams past the bound of runtime threads: each thread number is still
+      // its own stream with its own quota.
+      {"TeamPastTheBound", {"1000", "70000"}, {}, report_for(1000, 70000), 0},
+      {"TeamFarPastTheBound", {"10", "100000"}, {}, report_for(10, 100000), 0},
+      {"EveryThreadNumberDrawsPastTheBound", {"200000", "40000"}, {}, report_for(200000, 40000), 0},
+      {"LargestTeam", {"7", "2147483647"}, {}, report_for(7, 2147483647), 0},
+      {"DynamicAdjustmentIsOff", {"100000", "64"}, {"OMP_DYNAMIC=true"}, report_for(100000, 64), 0},
+      {"ThreadLimitCapsASmallTeam",
+       {"100000", "8"},
+       {"OMP_THREAD_LIMIT=3"},
+       report_for(100000, 3),
+       0},
+      {"ThreadLimitCapsATeamPastTheBound",
+       {"100000", "100000"},
+       {"OMP_THREAD_LIMIT=3"},
+       report_for(100000, 3),
+       0},
+      {"ThreadLimitPastTheBound",
+       {"100000", "9000"},
+       {"OMP_THREAD_LIMIT=5000"},
+       report_for(100000, 5000),
+       0},
+      {"NoActiveLevelsRunsOneThread",
+       {"100000", "8"},
+       {"OMP_MAX_ACTIVE_LEVELS=0"},
+       report_for(100000, 1),
+       0},
       usage_case("ZeroThreadsRefused", {"1000", "0"}),
       usage_case("NegativeThreadsRefused", {"1000", "-1"}),
       usage_case("TextThreadsRefused", {"1000", "four"}),
@@ -92,6 +123,11 @@ std::vector<cli_case> cli_cases() {
 
 void PrintTo(const cli_case& c, std::ostream* out) { *out << c.name; }
 
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 class CommandLine : public testing::TestWithParam<cli_case> {};
 
 TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
@@ -102,10 +138,56 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
   EXPECT_EQ(result.standard_error, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()),
-                         [](const testing::TestParamInfo<cli_case>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cli_cases()), case_name<cli_case>);
+
+struct environment_case {
+  std::string name;
+  std::vector<std::string> arguments;
+  run_options options;
+  std::string expected_output;
+  int expected_status;
+  int expected_signal;
+};
+
+constexpr std::size_t small_stack_bytes = std::size_t{256} * 1024;
+
+std::vector<environment_case> environment_cases() {
+  const run_options full{output_target::full_device};
+  const run_options closed{output_target::closed};
+  const run_options no_reader{output_target::pipe_without_reader};
+  const run_options no_reader_ignored{output_target::pipe_without_reader, 0, true};
+  const run_options small_stack{output_target::captured, small_stack_bytes};
+  return {
+      {"FullOutputFails", {"1000", "2"}, full, "", 1, 0},
+      {"ClosedOutputFails", {"1000", "2"}, closed, "", 1, 0},
+      {"BrokenPipeRaisesSigpipe", {"1000", "2"}, no_reader, "", -1, SIGPIPE},
+      {"BrokenPipeWithSigpipeIgnoredFails", {"1000", "2"}, no_reader_ignored, "", 1, 0},
+      {"UsageKeepsItsStatusOnFullOutput", {}, full, "", 255, 0},
+      {"SmallStackLargeTeam",
+       {"1000000", "100000"},
+       small_stack,
+       report_for(1000000, 100000),
+       0,
+       0},
+      {"SmallStackTeamAtTheBound", {"100000", "1024"}, small_stack, report_for(100000, 1024), 0, 0},
+  };
+}
+
+void PrintTo(const environment_case& c, std::ostream* out) { *out << c.name; }
+
+class ProcessEnvironment : public testing::TestWithParam<environment_case> {};
+
+TEST_P(ProcessEnvironment, EndsAsExpectedWithNothingOnStandardError) {
+  const environment_case& c = GetParam();
+  const process_result result = run_program(QUORVANE_BINARY, c.arguments, {}, c.options);
+  EXPECT_EQ(result.standard_output, c.expected_output);
+  EXPECT_EQ(result.exit_status, c.expected_status);
+  EXPECT_EQ(result.terminating_signal, c.expected_signal);
+  EXPECT_EQ(result.standard_error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnvironment, testing::ValuesIn(environment_cases()),
+                         case_name<environment_case>);
 
 TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
   const process_result first = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});

@@ -2,11 +2,13 @@
 #include <omp.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "hit_counter.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
+#include "team_split.hpp"
 
 namespace quorvane {
 namespace {
@@ -18,14 +20,34 @@ struct team_case {
   std::int32_t team;
 };
 
-// Teams of one, more threads than samples, remainders and none, and the
-// 40- and 64-thread teams whose seeds wrap past 2^32.
+// Teams of one, more threads than samples, remainders and none, the 40-
+// and 64-thread teams whose seeds wrap past 2^32, and teams at and past the
+// bound of runtime threads: every thread number drawing, only some, the
+// largest team.
 constexpr std::array team_cases{
-    team_case{1, 1},       team_case{100000, 1},  team_case{10, 4},
-    team_case{3, 4},       team_case{7, 3},       team_case{999, 1000},
-    team_case{100, 150},   team_case{100003, 40}, team_case{99999, 40},
-    team_case{100000, 64}, team_case{100037, 64}, team_case{12345, 7},
-    team_case{0, 4},       team_case{-10, 3},     team_case{-2147483647 - 1, 2},
+    team_case{1, 1},
+    team_case{100000, 1},
+    team_case{10, 4},
+    team_case{3, 4},
+    team_case{7, 3},
+    team_case{999, 1000},
+    team_case{100, 150},
+    team_case{100003, 40},
+    team_case{99999, 40},
+    team_case{100000, 64},
+    team_case{100037, 64},
+    team_case{12345, 7},
+    team_case{0, 4},
+    team_case{-10, 3},
+    team_case{-2147483647 - 1, 2},
+    team_case{20000, 1024},
+    team_case{20000, 1025},
+    team_case{100003, 2500},
+    team_case{1500, 3000},
+    team_case{0, 5000},
+    team_case{-7, 5000},
+    team_case{9, 2147483647},
+    team_case{4096, 2147483647},
 };
 
 TEST_P(HitCounter, MatchesTheIndependentModel) {
@@ -66,8 +88,91 @@ TEST_P(HitCounter, SharesOutAmongTheThreadsThatActuallyRun) {
   EXPECT_EQ(hits_in_nested_region, reference::run_hits(50001, 1));
 }
 
+// Where nesting is allowed, a call from inside a region gets its whole team.
+TEST_P(HitCounter, NestedCallGetsItsWholeTeamWhereNestingIsAllowed) {
+  const int saved_levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(2);
+  std::array<std::int32_t, 2> hits_in_nested_regions{-1, -1};
+#pragma omp parallel num_threads(2) default(none) shared(hits_in_nested_regions)
+  {
+    sample_tally tally{30001, 0};
+    count_hits(tally, 3, GetParam());
+    hits_in_nested_regions.at(static_cast<std::size_t>(omp_get_thread_num())) = tally.hits;
+  }
+  omp_set_max_active_levels(saved_levels);
+  for (const std::int32_t hits : hits_in_nested_regions) {
+    EXPECT_EQ(hits, reference::run_hits(30001, 3));
+  }
+}
+
+// With dynamic adjustment on, the runtime would size the team by the
+// machine's load; the count must not, and the caller's setting survives.
+TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
+  const int saved_dynamic = omp_get_dynamic();
+  omp_set_dynamic(1);
+  sample_tally tally{200003, 0};
+  count_hits(tally, 64, GetParam());
+  const int dynamic_after = omp_get_dynamic();
+  omp_set_dynamic(saved_dynamic);
+  EXPECT_EQ(tally.hits, reference::run_hits(200003, 64));
+  EXPECT_NE(dynamic_after, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounter, testing::ValuesIn(runnable_paths()),
                          path_label);
+
+struct runtime_threads_case {
+  std::int32_t npoints;
+  std::int32_t team;
+  std::int32_t threads;
+};
+
+// Up to the bound a team runs on as many runtime threads; past it on the
+// bound, or on one per thread number that has samples when there are fewer.
+TEST(RuntimeThreads, NeverMoreThanTheBound) {
+  static_assert(runtime_thread_bound >= 1024);
+  constexpr std::int32_t bound = runtime_thread_bound;
+  constexpr std::array cases{
+      runtime_threads_case{10, 4, 4},
+      runtime_threads_case{3, 1000, 1000},
+      runtime_threads_case{0, bound, bound},
+      runtime_threads_case{100000, bound + 1, bound},
+      runtime_threads_case{200000, 40000, bound},
+      runtime_threads_case{1000, 70000, 1000},
+      runtime_threads_case{7, 2147483647, 7},
+      runtime_threads_case{2147483647, 2147483647, bound},
+      runtime_threads_case{0, 5000, 1},
+      runtime_threads_case{-2147483647 - 1, 2147483647, 1},
+  };
+  for (const runtime_threads_case c : cases) {
+    EXPECT_EQ(runtime_threads_for(c.npoints, c.team), c.threads)
+        << c.npoints << " samples on " << c.team << " threads";
+  }
+}
+
+struct granted_case {
+  std::int32_t planned_team;
+  std::int32_t asked;
+  std::int32_t granted;
+  std::int32_t team;
+};
+
+// Only a grant below the request shows a cap the plan did not foresee; a
+// team past the bound is asked for the bound and keeps its size.
+TEST(EffectiveTeam, FollowsTheRuntimeOnlyBelowTheRequest) {
+  constexpr std::array cases{
+      granted_case{8, 8, 8, 8},
+      granted_case{8, 8, 3, 3},
+      granted_case{5000, 1024, 1024, 5000},
+      granted_case{5000, 1024, 700, 700},
+      granted_case{2147483647, 7, 7, 2147483647},
+      granted_case{1, 1, 1, 1},
+  };
+  for (const granted_case c : cases) {
+    EXPECT_EQ(effective_team(c.planned_team, c.asked, c.granted), c.team)
+        << c.granted << " of " << c.asked << " granted for a team of " << c.planned_team;
+  }
+}
 
 TEST(HitCounter, DefaultPathMatchesTheIndependentModel) {
   sample_tally tally{1000003, 0};

@@ -1,10 +1,12 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,10 +70,76 @@ std::vector<char*> as_argv(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// A descriptor this process opened for one child, closed when done.
+struct owned_descriptor {
+  int number = -1;
+
+  owned_descriptor() = default;
+  ~owned_descriptor() { reset(); }
+  owned_descriptor(const owned_descriptor&) = delete;
+  owned_descriptor& operator=(const owned_descriptor&) = delete;
+
+  void adopt(int opened) {
+    if (opened < 0) {
+      throw std::runtime_error("cannot open a descriptor for the child");
+    }
+    reset();
+    number = opened;
+  }
+
+  void reset() {
+    if (number >= 0) {
+      close(number);
+      number = -1;
+    }
+  }
+};
+
+// What the child becomes between fork and exec.
+struct child_setup {
+  int output_descriptor;  // -1: the child has no standard output
+  int error_descriptor;
+  std::size_t stack_limit_bytes;
+  bool ignore_broken_pipe;
+};
+
+// Runs in the forked child, so it makes async-signal-safe calls only.
+[[noreturn]] void exec_child(const char* program, const child_setup& setup, char* const* argv,
+                             char* const* envp) {
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  bool ready = input >= 0 && dup2(input, STDIN_FILENO) >= 0;
+  ready = ready && dup2(setup.error_descriptor, STDERR_FILENO) >= 0;
+  if (setup.output_descriptor >= 0) {
+    ready = ready && dup2(setup.output_descriptor, STDOUT_FILENO) >= 0;
+  } else {
+    close(STDOUT_FILENO);
+  }
+  if (setup.stack_limit_bytes != 0) {
+    rlimit limit{};
+    ready = ready && getrlimit(RLIMIT_STACK, &limit) == 0;
+    limit.rlim_cur = setup.stack_limit_bytes;
+    ready = ready && setrlimit(RLIMIT_STACK, &limit) == 0;
+  }
+  struct sigaction broken_pipe {};
+  broken_pipe.sa_handler = setup.ignore_broken_pipe ? SIG_IGN : SIG_DFL;
+  sigemptyset(&broken_pipe.sa_mask);
+  ready = ready && sigaction(SIGPIPE, &broken_pipe, nullptr) == 0;
+  if (ready) {
+    execve(program, argv, envp);
+  }
+  _exit(127);
+}
+
 }  // namespace
 
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides) {
+  return run_program(program, arguments, environment_overrides, run_options{});
+}
+
+process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment_overrides,
+                           const run_options& options) {
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_strings = child_environment(environment_overrides);
@@ -80,22 +148,41 @@ process_result run_program(const std::string& program, const std::vector<std::st
 
   const capture_file out;
   const capture_file err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.descriptor, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.descriptor, STDERR_FILENO);
-  pid_t child = 0;
-  const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawn_error != 0) {
+  owned_descriptor output;
+  switch (options.output) {
+    case output_target::captured:
+      break;
+    case output_target::full_device:
+      output.adopt(open("/dev/full", O_WRONLY | O_CLOEXEC));
+      break;
+    case output_target::closed:
+      break;
+    case output_target::pipe_without_reader: {
+      std::array<int, 2> ends{-1, -1};
+      if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create a pipe");
+      }
+      close(ends[0]);
+      output.adopt(ends[1]);
+      break;
+    }
+  }
+  const child_setup setup{
+      options.output == output_target::captured ? out.descriptor : output.number, err.descriptor,
+      options.stack_limit_bytes, options.ignore_broken_pipe};
+  const pid_t child = fork();
+  if (child < 0) {
     throw std::runtime_error("cannot start " + program);
   }
+  if (child == 0) {
+    exec_child(program.c_str(), setup, argv.data(), envp.data());
+  }
+  output.reset();
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
   const int exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return {out.contents(), err.contents(), exit_status};
+  const int signal_number = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+  return {out.contents(), err.contents(), exit_status, signal_number};
 }
 
 }  // namespace quorvane::testing_support

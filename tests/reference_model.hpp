@@ -29,7 +29,10 @@ inline std::int32_t stream_hits(unsigned int state, std::int32_t samples) {
 
 inline std::int32_t run_hits(std::int32_t npoints, std::int32_t team) {
   std::int32_t hits = 0;
-  for (std::int32_t thread = 0; thread < team; ++thread) {
+  // A thread numbered at or past npoints draws nothing (npoints / team is 0
+  // and the extra samples go to lower numbers), so the loop stops there:
+  // teams near 2^31 then cost no more than their samples.
+  for (std::int32_t thread = 0; thread < team && thread < npoints; ++thread) {
     const unsigned int seed = static_cast<unsigned int>(thread) * 123456789U;
     const std::int32_t samples = npoints / team + (thread < npoints % team ? 1 : 0);
     hits += stream_hits(seed, samples);
