@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -98,6 +99,9 @@ class KnownAnswersLarge : public testing::TestWithParam<known_answer> {};
 
 TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
   const known_answer& row = GetParam();
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "runs of 2^31 - 1 samples take minutes under an emulator";
+  }
   // A runtime told to grant fewer threads runs a different team, whose
   // answer the table does not hold.
   if (omp_get_thread_limit() < row.team || omp_get_max_active_levels() < 1) {
