@@ -34,7 +34,6 @@ void stream_of_points(benchmark::State& state, sampler_path path) {
 
 constexpr std::int64_t points_per_run = 1 << 20;
 
-// NOLINTBEGIN(cert-err58-cpp,cppcoreguidelines-owning-memory)
 BENCHMARK_CAPTURE(stream_of_points, literal, sampler_path::literal)
     ->Arg(points_per_run)
     ->Unit(benchmark::kMillisecond);
@@ -52,7 +51,6 @@ void generator_self_check(benchmark::State& state) {
   }
 }
 BENCHMARK(generator_self_check)->Unit(benchmark::kMicrosecond);
-// NOLINTEND(cert-err58-cpp,cppcoreguidelines-owning-memory)
 
 }  // namespace
 

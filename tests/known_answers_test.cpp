@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hit_counter.hpp"
 #include "paths_under_test.hpp"
+#include "reference_model.hpp"
 
 namespace quorvane {
 namespace {
@@ -36,8 +38,12 @@ std::vector<known_answer> load_known_answers() {
   return rows;
 }
 
+constexpr std::int32_t most_samples_of_a_small_row = 20000000;
+
 // Small enough for every path, the literal loop and the sanitizers included.
-bool is_small(const known_answer& row) { return row.npoints <= 20000000 && row.team <= 1000; }
+bool is_small(const known_answer& row) {
+  return row.npoints <= most_samples_of_a_small_row && row.team <= 1000;
+}
 
 class KnownAnswers : public testing::TestWithParam<sampler_path> {};
 
@@ -57,45 +63,66 @@ TEST_P(KnownAnswers, SmallRunsOnEveryPath) {
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, KnownAnswers, testing::ValuesIn(runnable_paths()),
                          path_label);
 
-std::int64_t read_number(const char* path) {
-  std::ifstream file(path);
-  std::int64_t value = 0;
-  file >> value;
-  return value;
-}
-
-// Threads this machine can still start: the kernel's limits less the threads
-// that already run (the fourth field of /proc/loadavg is running/total).
-std::int64_t thread_headroom() {
-  const std::int64_t limit = std::min(read_number("/proc/sys/kernel/pid_max"),
-                                      read_number("/proc/sys/kernel/threads-max"));
-  std::ifstream loadavg("/proc/loadavg");
-  std::string load1;
-  std::string load5;
-  std::string load15;
-  std::string running_and_total;
-  loadavg >> load1 >> load5 >> load15 >> running_and_total;
-  const std::int64_t total = std::stoll(running_and_total.substr(running_and_total.find('/') + 1));
-  return limit - total;
-}
-
-// Up to 2^31 - 1 samples and a team of 30000: the path the program picks.
-TEST(KnownAnswersLarge, RunsOnTheChosenPath) {
+// The table and the model the other suites compare against come by separate
+// routes; where the model is quick, each vouches for the other.
+TEST(KnownAnswerTable, AgreesWithTheIndependentModel) {
+  int compared = 0;
   for (const known_answer& row : load_known_answers()) {
-    if (is_small(row)) {
-      continue;
+    if (row.npoints <= most_samples_of_a_small_row) {
+      EXPECT_EQ(reference::run_hits(row.npoints, row.team), row.hits)
+          << row.npoints << " samples on " << row.team << " threads";
+      ++compared;
     }
-    if (row.team + 1000 > thread_headroom()) {
-      // The runtime aborts the process when it cannot start a thread.
-      std::cout << "skipping " << row.npoints << " samples on " << row.team
-                << " threads: this machine cannot start that many\n";
-      continue;
-    }
+  }
+  EXPECT_GE(compared, 13) << "small rows of the table at " << QUORVANE_KNOWN_ANSWERS;
+}
+
+std::vector<known_answer> large_rows() {
+  std::vector<known_answer> rows = load_known_answers();
+  std::erase_if(rows, is_small);
+  return rows;
+}
+
+// For the listing of a failed or skipped row.
+std::ostream& operator<<(std::ostream& out, const known_answer& row) {
+  return out << row.npoints << " samples on " << row.team << " threads, hits " << row.hits;
+}
+
+std::string large_row_name(const testing::TestParamInfo<known_answer>& info) {
+  return std::to_string(info.param.npoints) + "_on_" + std::to_string(info.param.team);
+}
+
+// One test per row, so that ctest spreads the rows over the cores, and the
+// paths of a row one after another in one process, which starts a team only
+// once.
+class KnownAnswersLarge : public testing::TestWithParam<known_answer> {};
+
+TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
+  const known_answer& row = GetParam();
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "runs of 2^31 - 1 samples take minutes under an emulator";
+  }
+  // A runtime told to grant fewer threads runs a different team, whose
+  // answer the table does not hold.
+  if (omp_get_thread_limit() < row.team || omp_get_max_active_levels() < 1) {
+    GTEST_SKIP() << "the OpenMP runtime is limited to " << omp_get_thread_limit() << " threads and "
+                 << omp_get_max_active_levels() << " active levels here";
+  }
+  // The literal loop needs about half a minute for each row of 2^31 - 1
+  // samples; the small rows hold it to the same answers.
+  std::vector<sampler_path> paths = runnable_paths();
+  std::erase(paths, sampler_path::literal);
+  if (paths.empty()) {
+    GTEST_SKIP() << "this processor runs no path but the literal loop";
+  }
+  for (const sampler_path path : paths) {
     sample_tally tally{row.npoints, 0};
-    count_hits(tally, row.team);
-    EXPECT_EQ(tally.hits, row.hits) << row.npoints << " samples on " << row.team << " threads";
+    count_hits(tally, row.team, path);
+    EXPECT_EQ(tally.hits, row.hits) << "on the " << path << " path";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, KnownAnswersLarge, testing::ValuesIn(large_rows()), large_row_name);
 
 }  // namespace
 }  // namespace quorvane
