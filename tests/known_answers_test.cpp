@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -81,6 +82,9 @@ std::int64_t thread_headroom() {
 
 // Up to 2^31 - 1 samples and a team of 30000: the path the program picks.
 TEST(KnownAnswersLarge, RunsOnTheChosenPath) {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "runs of 2^31 - 1 samples take minutes under an emulator";
+  }
   for (const known_answer& row : load_known_answers()) {
     if (is_small(row)) {
       continue;

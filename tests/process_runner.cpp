@@ -68,11 +68,23 @@ std::vector<char*> as_argv(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// A cross-built program cannot run here by itself: it starts through the
+// emulator the build names, as CTest starts the tests.
+std::vector<std::string> launch_command(const std::string& program) {
+#ifdef QUORVANE_LAUNCHER
+  std::vector<std::string> command{QUORVANE_LAUNCHER};
+#else
+  std::vector<std::string> command;
+#endif
+  command.push_back(program);
+  return command;
+}
+
 }  // namespace
 
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides) {
-  std::vector<std::string> argv_strings{program};
+  std::vector<std::string> argv_strings = launch_command(program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_strings = child_environment(environment_overrides);
   std::vector<char*> argv = as_argv(argv_strings);
@@ -86,8 +98,8 @@ process_result run_program(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_adddup2(&actions, out.descriptor, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.descriptor, STDERR_FILENO);
   pid_t child = 0;
-  const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawn_error = posix_spawn(&child, argv_strings.front().c_str(), &actions, nullptr,
+                                      argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program);
