@@ -23,7 +23,7 @@ bool processor_runs(sampler_path path) {
   if (path == sampler_path::literal) {
     return true;
   }
-  return kernel_compiled_for(path.target) && (hwy::SupportedTargets() & path.target) != 0;
+  return kernel_compiled_for(path.target) && (targets_this_processor_supports() & path.target) != 0;
 }
 
 std::vector<sampler_path> kernel_paths() {

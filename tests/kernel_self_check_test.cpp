@@ -82,8 +82,9 @@ TEST(SamplerPath, KernelPathsAreHighwayTargetsThisProcessorRunsFastestFirst) {
       EXPECT_LT(kernels[i - 1].target, kernels[i].target);
     }
   }
-  // The portable fallback runs everywhere.
-  EXPECT_EQ(kernels.back(), sampler_path{HWY_SCALAR});
+  // The build's baseline target runs on every processor the program runs on
+  // (SCALAR on x86-64 and s390x, NEON on aarch64).
+  EXPECT_EQ(kernels.back(), sampler_path{HWY_STATIC_TARGET});
   EXPECT_EQ(path_name(sampler_path::literal), "literal");
   EXPECT_TRUE(processor_runs(sampler_path::literal));
 }

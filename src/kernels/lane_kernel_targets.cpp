@@ -30,13 +30,29 @@ constexpr bool is_single_target(std::int64_t target) {
 // processor offered.  Computed the same way, so that any target can be run
 // by name without touching the process-wide choice.
 std::size_t dispatch_index(std::int64_t target) {
+#if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
+  // A build for a single target has a table of that one kernel.
+  static_cast<void>(target);
+  return 0;
+#else
   const std::int64_t chosen_mask =
       (HWY_CHOSEN_TARGET_SHIFT(target) | HWY_CHOSEN_TARGET_MASK_SCALAR) &
       HWY_CHOSEN_TARGET_MASK_TARGETS;
   return hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<std::uint64_t>(chosen_mask));
+#endif
 }
 
 }  // namespace
+
+std::int64_t targets_this_processor_supports() {
+#if defined(HWY_COMPILE_ONLY_STATIC)
+  // Built for the baseline target alone, without Highway's library and its
+  // run-time detection: the processor runs what the compiler was told it runs.
+  return HWY_STATIC_TARGET;
+#else
+  return hwy::SupportedTargets();
+#endif
+}
 
 bool kernel_compiled_for(std::int64_t target) {
   return is_single_target(target) && (target & HWY_TARGETS) != 0;
@@ -52,7 +68,8 @@ lane_kernel kernel_for_target(std::int64_t target) {
 std::vector<std::int64_t> kernel_targets_this_processor_runs() {
   std::vector<std::int64_t> targets;
   // Highway numbers better targets with lower bits.
-  for (std::int64_t left = hwy::SupportedTargets() & HWY_TARGETS; left != 0; left &= left - 1) {
+  for (std::int64_t left = targets_this_processor_supports() & HWY_TARGETS; left != 0;
+       left &= left - 1) {
     targets.push_back(left & -left);
   }
   return targets;

@@ -16,6 +16,9 @@ namespace quorvane {
 using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
                                      near_circle_band band);
 
+// The Highway targets this processor supports, as bits.
+std::int64_t targets_this_processor_supports();
+
 // Whether this build holds a kernel for `target` (a single target bit).
 bool kernel_compiled_for(std::int64_t target);
 
