@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernels/kernel_self_check.hpp"
+#include "kernels/lane_kernels.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
 
@@ -86,6 +87,15 @@ TEST(SamplerPath, KernelPathsAreHighwayTargetsThisProcessorRunsFastestFirst) {
   EXPECT_EQ(kernels.back(), sampler_path{HWY_STATIC_TARGET});
   EXPECT_EQ(path_name(sampler_path::literal), "literal");
   EXPECT_TRUE(processor_runs(sampler_path::literal));
+}
+
+// Every kernel gives the same counts, so only this tells a table that runs
+// one target's code under another's name from a sound one.
+TEST(SamplerPath, EachPathRunsTheCodeOfItsOwnTarget) {
+  for (const sampler_path path : kernel_paths()) {
+    EXPECT_EQ(target_of_table_entry(path.target), path.target) << path;
+  }
+  EXPECT_EQ(target_of_table_entry(HWY_AVX3_DL), 0);
 }
 
 TEST(SamplerPath, APathThisBuildDoesNotHoldIsNotRunnable) {
