@@ -69,7 +69,7 @@ HWY_INLINE count_vector coarse_radius2_of_lanes(state_vector x_first_states,
 
 // The exact test for the lanes set in `near`.  Kept out of line: it runs for
 // a few points in a thousand and would otherwise crowd the loop's registers.
-HWY_NOINLINE std::int32_t exact_hits_of_lanes(state_vector x_first_states, near_mask near) {
+static HWY_NOINLINE std::int32_t exact_hits_of_lanes(state_vector x_first_states, near_mask near) {
   const state_tag states;
   const count_tag counts;
   std::array<std::uint32_t, max_lanes_per_vector> lane_states{};
@@ -90,8 +90,9 @@ HWY_NOINLINE std::int32_t exact_hits_of_lanes(state_vector x_first_states, near_
 // coarse test settles all but a few points in a thousand; those go to the
 // exact test.  Sure hits are counted as rounds minus lanes not surely inside.
 // The whole stream: the lanes, then the tail by the reference loop.
-HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std::int32_t points,
-                                                       near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
+                                                              std::int32_t points,
+                                                              near_circle_band band) {
   const state_tag states;
   const count_tag counts;
   const std::size_t vector_lanes = hn::Lanes(states);
@@ -140,8 +141,8 @@ HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std:
   }
 
   // Each lane counts at most points_per_lane, so no sum here can overflow.
-  const count_vector not_inside = hn::Add(hn::Add(not_inside_0, not_inside_1),
-                                          hn::Add(not_inside_2, not_inside_3));
+  const count_vector not_inside =
+      hn::Add(hn::Add(not_inside_0, not_inside_1), hn::Add(not_inside_2, not_inside_3));
   const std::int32_t sure_hits =
       plan.points_per_lane * lanes - hn::GetLane(hn::SumOfLanes(counts, not_inside));
   return sure_hits + exact_hits + count_hits_literal(plan.tail_state, plan.tail_points);
