@@ -1,11 +1,13 @@
-// Points per second on one thread, for the reference loop and each fast path,
-// side by side.  A path the processor cannot run reports so and is skipped.
-// Also the cost of the generator's self-check that precedes every run.
+// Points per second on one thread, for the reference loop and the kernel of
+// every Highway target this processor runs, side by side, at a short count
+// and at the counts a whole thread draws in practice.  Also the cost of the
+// start-up checks that precede every run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "generator_self_check.hpp"
 #include "sampler_path.hpp"
@@ -16,10 +18,6 @@ namespace {
 using quorvane::sampler_path;
 
 void stream_of_points(benchmark::State& state, sampler_path path) {
-  if (!quorvane::processor_runs(path)) {
-    state.SkipWithError("this processor cannot run this path");
-    return;
-  }
   const auto points = static_cast<std::int32_t>(state.range(0));
   std::int32_t thread = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
@@ -32,26 +30,50 @@ void stream_of_points(benchmark::State& state, sampler_path path) {
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
-constexpr std::int64_t points_per_run = 1 << 20;
+constexpr std::int64_t short_run = std::int64_t{1} << 20;
+constexpr std::int64_t thread_share = 140000000;  // about one thread's share of 2^31 - 1 on 15
+constexpr std::int64_t whole_range = 2147483647;
 
-BENCHMARK_CAPTURE(stream_of_points, literal, sampler_path::literal)
-    ->Arg(points_per_run)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(stream_of_points, sse2, sampler_path::sse2)
-    ->Arg(points_per_run)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(stream_of_points, avx2, sampler_path::avx2)
-    ->Arg(points_per_run)
-    ->Unit(benchmark::kMillisecond);
+void register_path(sampler_path path) {
+  const std::string name = "stream_of_points/" + std::string(path_name(path));
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), stream_of_points, path);
+  benchmark->Arg(short_run)->Unit(benchmark::kMillisecond);
+  // The literal loop would take about half a minute at 2^31 - 1 points.
+  if (path != sampler_path::literal) {
+    benchmark->Arg(thread_share)->Arg(whole_range);
+  }
+}
 
-// What every run pays before it samples.
+// What every run pays before it samples: the generator alone, and the
+// generator with the kernel check of the path the program picks.
 void generator_self_check(benchmark::State& state) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     benchmark::DoNotOptimize(quorvane::generator_matches(rand_r));
   }
 }
-BENCHMARK(generator_self_check)->Unit(benchmark::kMicrosecond);
+
+void choose_sampler_path(benchmark::State& state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    benchmark::DoNotOptimize(quorvane::choose_sampler_path(rand_r));
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_path(sampler_path::literal);
+  for (const sampler_path path : quorvane::kernel_paths()) {
+    register_path(path);
+  }
+  benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("choose_sampler_path", choose_sampler_path)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,38 +1,44 @@
 #include "sampler_path.hpp"
 
+#include <hwy/targets.h>
+
 #include <ostream>
 
-#include "lane_kernels.hpp"
-#include "literal_sampler.hpp"
+#include "kernels/kernel_self_check.hpp"
+#include "kernels/lane_kernels.hpp"
+#include "kernels/literal_sampler.hpp"
 
 namespace quorvane {
 
 std::string_view path_name(sampler_path path) {
-  switch (path) {
-    case sampler_path::literal:
-      return "literal";
-    case sampler_path::sse2:
-      return "sse2";
-    case sampler_path::avx2:
-      return "avx2";
+  if (path == sampler_path::literal) {
+    return "literal";
   }
-  return "unknown";
+  return hwy::TargetName(path.target);
 }
 
 std::ostream& operator<<(std::ostream& out, sampler_path path) { return out << path_name(path); }
 
 bool processor_runs(sampler_path path) {
-  if (path == sampler_path::avx2) {
-    return static_cast<bool>(__builtin_cpu_supports("avx2"));
+  if (path == sampler_path::literal) {
+    return true;
   }
-  return true;
+  return kernel_compiled_for(path.target) && (targets_this_processor_supports() & path.target) != 0;
+}
+
+std::vector<sampler_path> kernel_paths() {
+  std::vector<sampler_path> paths;
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    paths.push_back(sampler_path{target});
+  }
+  return paths;
 }
 
 sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return processor_runs(sampler_path::avx2) ? sampler_path::avx2 : sampler_path::sse2;
+  return first_sound_path(kernel_paths(), count_stream_hits);
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
@@ -41,15 +47,12 @@ sampler_path choose_sampler_path(rand_r_function platform) {
 
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                near_circle_band band) {
-  switch (path) {
-    case sampler_path::sse2:
-      return count_hits_sse2(state, points, band);
-    case sampler_path::avx2:
-      return count_hits_avx2(state, points, band);
-    case sampler_path::literal:
-      break;
+  if (path == sampler_path::literal) {
+    return count_hits_literal(state, points);
   }
-  return count_hits_literal(state, points);
+  const lane_kernel kernel = kernel_for_target(path.target);
+  // A path this build does not hold is still counted, exactly, by the literal loop.
+  return kernel != nullptr ? kernel(state, points, band) : count_hits_literal(state, points);
 }
 
 }  // namespace quorvane

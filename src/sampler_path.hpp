@@ -6,24 +6,40 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
+#include <vector>
 
 #include "circle_test.hpp"
 #include "generator_self_check.hpp"
 
 namespace quorvane {
 
-enum class sampler_path { literal, sse2, avx2 };
+// The literal loop, or the lane kernel compiled for one Highway target.
+struct sampler_path {
+  std::int64_t target;  // a Highway target bit (HWY_AVX2, ...); 0 for the literal loop
 
+  static const sampler_path literal;
+
+  friend constexpr bool operator==(sampler_path, sampler_path) = default;
+};
+
+inline constexpr sampler_path sampler_path::literal{0};
+
+// "literal", or Highway's name of the target ("AVX2", "SSE4", "SCALAR", ...).
 std::string_view path_name(sampler_path path);
 
 // The path's name, so that test output and listings show it.
 std::ostream& operator<<(std::ostream& out, sampler_path path);
 
-// Whether this processor can run `path`.
+// Whether this build holds `path` and this processor can run it.
 bool processor_runs(sampler_path path);
 
-// The fastest path this processor runs; the literal loop when the inlined
-// generator does not reproduce the C library's rand_r.
+// The kernel paths this processor runs, fastest first; the literal loop is
+// not among them.
+std::vector<sampler_path> kernel_paths();
+
+// The fastest kernel path that passes its known-answer check on this
+// processor; the literal loop when the inlined generator does not reproduce
+// the C library's rand_r, or when no kernel passes.
 sampler_path fastest_path(bool generator_verified);
 
 // fastest_path() after checking the generator against `platform`.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,10 +40,18 @@ cli_case usage_case(std::string name, std::vector<std::string> arguments) {
   return {std::move(name), std::move(arguments), {}, usage_text, 255};
 }
 
-const std::string zero_count_report =
-    "npoints:        0\n"
-    "hits:           0\n"
-    "pi_est:  -nan\n";
+// 0.0 / 0.0 gives the processor's default NaN, whose sign bit, and so its
+// text, differs between processors (-nan on x86-64, nan on aarch64); the
+// operands are volatile so that this processor, not the compiler, divides.
+std::string zero_count_report() {
+  volatile double zero_hits = 0.0;
+  volatile double zero_points = 0.0;
+  const double estimate = zero_hits / zero_points * 4.0;
+  std::array<char, 32> text{};
+  const int length = std::snprintf(text.data(), text.size(), "%f", estimate);
+  return "npoints:        0\nhits:           0\npi_est:  " +
+         std::string(text.data(), static_cast<std::size_t>(length)) + "\n";
+}
 
 std::vector<cli_case> cli_cases() {
   return {
@@ -51,9 +61,9 @@ std::vector<cli_case> cli_cases() {
       {"FewerSamplesThanThreads", {"3", "4"}, {}, report_for(3, 4), 0},
       {"RemainderIsDrawn", {"1000003", "7"}, {}, report_for(1000003, 7), 0},
       {"WrappingSeeds", {"100037", "64"}, {}, report_for(100037, 64), 0},
-      {"ZeroCountIsNan", {"0"}, {}, zero_count_report, 0},
-      {"TextCountReadsAsZero", {"many", "2"}, {}, zero_count_report, 0},
-      {"EmptyCountReadsAsZero", {""}, {}, zero_count_report, 0},
+      {"ZeroCountIsNan", {"0"}, {}, zero_count_report(), 0},
+      {"TextCountReadsAsZero", {"many", "2"}, {}, zero_count_report(), 0},
+      {"EmptyCountReadsAsZero", {""}, {}, zero_count_report(), 0},
       {"NegativeCountIsNegativeZero",
        {"-5", "3"},
        {},

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "generator_self_check.hpp"
-#include "lane_plan.hpp"
+#include "kernels/lane_plan.hpp"
 #include "rand_r_generator.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
@@ -100,11 +101,13 @@ TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
   for (const plan_case c : {plan_case{0, 0, 0}, plan_case{-9, 0, 0}, plan_case{3, 0, 3},
                             plan_case{4, 1, 0}, plan_case{11, 2, 3}, plan_case{400, 100, 0}}) {
     const std::uint32_t start = 0xFFFFFFFFU;
-    const lane_plan<4> plan = plan_lanes<4>(start, c.points);
+    const lane_plan plan = plan_lanes(start, c.points, 4);
     EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
     EXPECT_EQ(plan.tail_points, c.tail) << c.points;
+    std::array<std::uint32_t, 4> lane_x_first_states{};
+    fill_lane_x_first_states(start, lane_x_first_states);
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
-      EXPECT_EQ(plan.lane_x_first_states[lane], step_one_by_one(start, lane * 6 + 1)) << c.points;
+      EXPECT_EQ(lane_x_first_states.at(lane), step_one_by_one(start, lane * 6 + 1)) << c.points;
     }
     // A round is four lanes of one point, six steps each.
     EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 24)) << c.points;

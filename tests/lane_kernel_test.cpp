@@ -15,13 +15,14 @@ namespace {
 
 class LaneKernel : public testing::TestWithParam<sampler_path> {};
 
-// Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36, 63 and the
-// all-ones state, over counts below, at and around the lane rounds (8 and 32
-// lanes), and long enough to cross many rounds.
-constexpr std::array<std::uint32_t, 6> stream_starts{0U,         123456789U,  26020319U,
-                                                     149477108U, 3493320483U, 0xFFFFFFFFU};
-constexpr std::array<std::int32_t, 14> stream_lengths{-7, 0,  1,  7,  8,   9,    31,
-                                                      32, 33, 63, 65, 257, 1000, 100003};
+// Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an
+// arbitrary state and the all-ones state, over counts below, at and around
+// the lane rounds (4 lanes on the scalar target, 16 on SSSE3 and SSE4, 32 on
+// AVX2, 64 on AVX-512), and long enough to cross many rounds.
+constexpr std::array<std::uint32_t, 7> stream_starts{
+    0U, 123456789U, 26020319U, 149477108U, 3482810411U, 3493320483U, 0xFFFFFFFFU};
+constexpr std::array<std::int32_t, 22> stream_lengths{
+    -7, 0, 1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 257, 1000, 4099, 100003};
 
 TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
   for (const std::uint32_t start : stream_starts) {
@@ -120,12 +121,21 @@ TEST(CoarseCircleTest, TheCensusCatchesABandThatIsTooNarrow) {
 }
 
 TEST(ExactTest, EndpointsAndTheCircleItself) {
-  EXPECT_EQ(static_cast<double>(max_value) / 2147483647.0, 1.0);
   EXPECT_TRUE(exact_hit(max_value, 0U));  // (1.0, 0.0) lies on the circle: a hit
   EXPECT_TRUE(exact_hit(0U, max_value));
   EXPECT_TRUE(exact_hit(0U, 0U));
   // Decided in double precision, not in real numbers: 1 + 2^-62 rounds to 1.
   EXPECT_TRUE(exact_hit(max_value, 1U));
+  // On the right edge, 1 + (y/M)^2 rounds to 1, a hit, up to where (y/M)^2
+  // passes half an ulp of 1 (2^-53): there, y^2 * 2^53 passes M^2.  Found in
+  // exact integers (the margin either side of the edge is far above rounding).
+  constexpr std::uint64_t m_squared = std::uint64_t{max_value} * max_value;
+  std::uint32_t last_rounded_away = 0;
+  while ((std::uint64_t{last_rounded_away + 1} * (last_rounded_away + 1) << 53U) <= m_squared) {
+    ++last_rounded_away;
+  }
+  EXPECT_TRUE(exact_hit(max_value, last_rounded_away)) << last_rounded_away;
+  EXPECT_FALSE(exact_hit(max_value, last_rounded_away + 1)) << last_rounded_away;
   EXPECT_FALSE(exact_hit(max_value, 2147483U));
   EXPECT_FALSE(exact_hit(max_value, max_value));
   // (1.0, 0.0) sits right on the circle, in a cell the exact test decides.

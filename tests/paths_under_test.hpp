@@ -7,13 +7,12 @@
 
 namespace quorvane {
 
-// Every sampling path this processor can run, not only the one it would pick.
+// Every sampling path this processor can run, not only the one it would pick:
+// the literal loop and the kernel of every Highway target it supports.
 inline std::vector<sampler_path> runnable_paths() {
-  std::vector<sampler_path> paths;
-  for (const sampler_path path : {sampler_path::literal, sampler_path::sse2, sampler_path::avx2}) {
-    if (processor_runs(path)) {
-      paths.push_back(path);
-    }
+  std::vector<sampler_path> paths{sampler_path::literal};
+  for (const sampler_path path : kernel_paths()) {
+    paths.push_back(path);
   }
   return paths;
 }

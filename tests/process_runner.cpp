@@ -130,6 +130,18 @@ struct child_setup {
   _exit(127);
 }
 
+// A cross-built program cannot run here by itself: it starts through the
+// emulator the build names, as CTest starts the tests.
+std::vector<std::string> launch_command(const std::string& program) {
+#ifdef QUORVANE_LAUNCHER
+  std::vector<std::string> command{QUORVANE_LAUNCHER};
+#else
+  std::vector<std::string> command;
+#endif
+  command.push_back(program);
+  return command;
+}
+
 }  // namespace
 
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
@@ -140,7 +152,7 @@ process_result run_program(const std::string& program, const std::vector<std::st
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides,
                            const run_options& options) {
-  std::vector<std::string> argv_strings{program};
+  std::vector<std::string> argv_strings = launch_command(program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_strings = child_environment(environment_overrides);
   std::vector<char*> argv = as_argv(argv_strings);
@@ -175,7 +187,7 @@ process_result run_program(const std::string& program, const std::vector<std::st
     throw std::runtime_error("cannot start " + program);
   }
   if (child == 0) {
-    exec_child(program.c_str(), setup, argv.data(), envp.data());
+    exec_child(argv_strings.front().c_str(), setup, argv.data(), envp.data());
   }
   output.reset();
   int wait_status = 0;

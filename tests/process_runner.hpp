@@ -30,7 +30,8 @@ struct run_options {
 };
 
 // Runs `program` with `arguments` in this process's environment, with the
-// NAME=VALUE entries of `environment_overrides` set on top.
+// NAME=VALUE entries of `environment_overrides` set on top; in a cross build,
+// through the emulator that runs the tests.
 process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment_overrides);
 

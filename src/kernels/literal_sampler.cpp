@@ -1,4 +1,4 @@
-#include "literal_sampler.hpp"
+#include "kernels/literal_sampler.hpp"
 
 #include <cstdlib>
 
