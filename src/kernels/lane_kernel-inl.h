@@ -117,28 +117,36 @@ HWY_INLINE half_vector coarse_radius2_of_halves(half_vector x_top_16, half_vecto
   return hn::Add(hn::MulHigh(x_top_16, x_top_16), hn::MulHigh(y_top_16, y_top_16));
 }
 
-// The exact test for the near points of one pair in one logged round: the
-// halves set in `near`.  Their full states are rebuilt from the lanes' states
-// at the block's start by one precomputed jump, since the lanes keep only the
-// low bits.
-HWY_NOINLINE std::int32_t exact_hits_of_entry(const std::int16_t* near, std::size_t pair,
-                                              lcg_step from_block_start,
+// The exact test for the near points a block logged: in each entry, the
+// halves set in each pair's mask.  Their full states are rebuilt from the
+// lanes' states at the block's start by one precomputed jump, since the lanes
+// keep only the low bits.  One call a block keeps the call's cost off the loop.
+HWY_NOINLINE std::int32_t exact_hits_of_block(std::span<const std::int16_t> near_log,
+                                              std::span<const std::uint32_t> logged_round,
+                                              std::span<const lcg_step> jump_by_rounds,
                                               std::span<const std::uint32_t> block_start_states) {
   const half_tag halves;
-  const state_tag states;
-  const std::size_t vector_lanes = hn::Lanes(states);
-  std::array<std::uint8_t, (max_halves_per_vector + 63) / 64 * 8> bits{};
-  hn::StoreMaskBits(halves, hn::MaskFromVec(hn::Load(halves, near)), bits.data());
+  const std::size_t vector_halves = hn::Lanes(halves);
+  const std::size_t vector_lanes = hn::Lanes(state_tag());
   std::int32_t hits = 0;
-  for (std::size_t word = 0; word < bits.size() / 8; ++word) {
-    std::uint64_t set_halves = 0;
-    std::memcpy(&set_halves, bits.data() + word * 8, sizeof set_halves);
-    while (set_halves != 0) {
-      const std::size_t half = word * 64 + static_cast<std::size_t>(__builtin_ctzll(set_halves));
-      set_halves &= set_halves - 1;
-      const std::size_t lane = (2 * pair + half % 2) * vector_lanes + half / 2;
-      hits += static_cast<std::int32_t>(
-          exact_hit_from_x_first_state(apply(from_block_start, block_start_states[lane])));
+  for (std::size_t entry = 0; entry < logged_round.size(); ++entry) {
+    const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
+    for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
+      const std::int16_t* near = near_log.data() + (entry * pairs_per_round + pair) * vector_halves;
+      std::array<std::uint64_t, (max_halves_per_vector + 63) / 64> words{};
+      std::array<std::uint8_t, sizeof words> bits{};
+      hn::StoreMaskBits(halves, hn::MaskFromVec(hn::Load(halves, near)), bits.data());
+      std::memcpy(words.data(), bits.data(), sizeof words);
+      for (std::size_t word = 0; word < words.size(); ++word) {
+        for (std::uint64_t set_halves = words[word]; set_halves != 0;
+             set_halves &= set_halves - 1) {
+          const std::size_t half =
+              word * 64 + static_cast<std::size_t>(__builtin_ctzll(set_halves));
+          const std::size_t lane = (2 * pair + half % 2) * vector_lanes + half / 2;
+          hits += static_cast<std::int32_t>(
+              exact_hit_from_x_first_state(apply(from_block_start, block_start_states[lane])));
+        }
+      }
     }
   }
   return hits;
@@ -220,13 +228,8 @@ HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std:
     const state_vector counts = hn::BitCast(states, not_inside);
     hits -= static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
         states, hn::Add(hn::And(counts, hn::Set(states, 0xFFFFU)), hn::ShiftRight<16>(counts)))));
-    for (std::size_t entry = 0; entry < entries; ++entry) {
-      for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
-        hits += exact_hits_of_entry(
-            near_log.data() + (entry * pairs_per_round + pair) * vector_halves, pair,
-            jump_by_rounds[logged_round[entry]], lanes);
-      }
-    }
+    hits += exact_hits_of_block(near_log, std::span(logged_round.data(), entries),
+                                jump_by_rounds, lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
