@@ -125,27 +125,20 @@ HWY_NOINLINE std::int32_t exact_hits_of_block(std::span<const std::int16_t> near
                                               std::span<const std::uint32_t> logged_round,
                                               std::span<const lcg_step> jump_by_rounds,
                                               std::span<const std::uint32_t> block_start_states) {
-  const half_tag halves;
-  const std::size_t vector_halves = hn::Lanes(halves);
+  const std::size_t vector_halves = hn::Lanes(half_tag());
   const std::size_t vector_lanes = hn::Lanes(state_tag());
   std::int32_t hits = 0;
   for (std::size_t entry = 0; entry < logged_round.size(); ++entry) {
     const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
-    for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
-      const std::int16_t* near = near_log.data() + (entry * pairs_per_round + pair) * vector_halves;
-      std::array<std::uint64_t, (max_halves_per_vector + 63) / 64> words{};
-      std::array<std::uint8_t, sizeof words> bits{};
-      hn::StoreMaskBits(halves, hn::MaskFromVec(hn::Load(halves, near)), bits.data());
-      std::memcpy(words.data(), bits.data(), sizeof words);
-      for (std::size_t word = 0; word < words.size(); ++word) {
-        for (std::uint64_t set_halves = words[word]; set_halves != 0;
-             set_halves &= set_halves - 1) {
-          const std::size_t half =
-              word * 64 + static_cast<std::size_t>(__builtin_ctzll(set_halves));
-          const std::size_t lane = (2 * pair + half % 2) * vector_lanes + half / 2;
-          hits += static_cast<std::int32_t>(
-              exact_hit_from_x_first_state(apply(from_block_start, block_start_states[lane])));
-        }
+    const std::int16_t* near = near_log.data() + entry * pairs_per_round * vector_halves;
+    for (std::size_t half = 0; half < pairs_per_round * vector_halves; ++half) {
+      if (near[half] != 0) {
+        // Pair p's halves 2k and 2k + 1 hold lane k of its first and second vector.
+        const std::size_t pair = half / vector_halves;
+        const std::size_t in_pair = half % vector_halves;
+        const std::size_t lane = (2 * pair + in_pair % 2) * vector_lanes + in_pair / 2;
+        hits += static_cast<std::int32_t>(
+            exact_hit_from_x_first_state(apply(from_block_start, block_start_states[lane])));
       }
     }
   }
