@@ -126,10 +126,8 @@ cell_census census(near_circle_band band) {
       // The kernels' form of it: the high halves of the 16-bit squares of 16 H.
       const std::uint32_t x_16 = 16 * x_top;
       const std::uint32_t y_16 = 16 * y_top;
-      result.contradictions += coarse == static_cast<std::int32_t>((x_16 * x_16 >> 16U) +
-                                                                  (y_16 * y_16 >> 16U))
-                                   ? 0
-                                   : 1;
+      result.contradictions +=
+          coarse == static_cast<std::int32_t>((x_16 * x_16 >> 16U) + (y_16 * y_16 >> 16U)) ? 0 : 1;
       const bool inside = surely_inside(coarse, band);
       const bool outside = surely_outside(coarse, band);
       if (inside) {
@@ -221,7 +219,7 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
     EXPECT_EQ(exact_hit_by_integers(max_value, small), exact_hit(max_value, small)) << small;
     EXPECT_EQ(exact_hit_by_integers(small, max_value), exact_hit(small, max_value)) << small;
   }
-  EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));  // a real miss that rounds to a hit
+  EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));     // a real miss that rounds to a hit
   EXPECT_FALSE(exact_hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
   EXPECT_GT(compared, 4000 * 7);
 }

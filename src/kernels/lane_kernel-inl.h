@@ -106,8 +106,8 @@ HWY_INLINE state_vector apply_to_lanes(const scaled_step_vectors& step, state_ve
 // even 16-bit halves, `high`'s in the odd ones.
 HWY_INLINE half_vector top_bits_times_16(state_vector low, state_vector high) {
   const half_tag halves;
-  const half_vector merged = hn::OddEven(hn::BitCast(halves, high),
-                                         hn::BitCast(halves, hn::ShiftRight<16>(low)));
+  const half_vector merged =
+      hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRight<16>(low)));
   return hn::And(merged, hn::Set(halves, std::int16_t{0x7FF0}));
 }
 
@@ -221,8 +221,8 @@ HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std:
     const state_vector counts = hn::BitCast(states, not_inside);
     hits -= static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
         states, hn::Add(hn::And(counts, hn::Set(states, 0xFFFFU)), hn::ShiftRight<16>(counts)))));
-    hits += exact_hits_of_block(near_log, std::span(logged_round.data(), entries),
-                                jump_by_rounds, lanes);
+    hits += exact_hits_of_block(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
+                                lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
