@@ -215,9 +215,12 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
       ++compared;
     }
   }
-  for (std::uint32_t small = 0; small <= 64; ++small) {
-    EXPECT_EQ(exact_hit_by_integers(max_value, small), exact_hit(max_value, small)) << small;
-    EXPECT_EQ(exact_hit_by_integers(small, max_value), exact_hit(small, max_value)) << small;
+  for (std::uint32_t from_axis = 0; from_axis <= 64; ++from_axis) {
+    const std::array<std::array<std::uint32_t, 2>, 2> on_edges{
+        {{max_value, from_axis}, {from_axis, max_value}}};
+    for (const auto& [x, y] : on_edges) {
+      EXPECT_EQ(exact_hit_by_integers(x, y), exact_hit(x, y)) << x << ", " << y;
+    }
   }
   EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));     // a real miss that rounds to a hit
   EXPECT_FALSE(exact_hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value

@@ -30,12 +30,16 @@ namespace quorvane::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+// The functions here are static: each target's copy belongs to the one file
+// that includes this, which exports them.
+
 #if HWY_TARGET == HWY_SCALAR
 
 // One lane: a single 32-bit lane cannot be viewed as 16-bit halves here, so
 // the point's two decisions are made on plain integers.
-HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std::int32_t points,
-                                                       near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
+                                                              std::int32_t points,
+                                                              near_circle_band band) {
   std::int32_t hits = 0;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {
@@ -121,10 +125,9 @@ HWY_INLINE half_vector coarse_radius2_of_halves(half_vector x_top_16, half_vecto
 // halves set in each pair's mask.  Their full states are rebuilt from the
 // lanes' states at the block's start by one precomputed jump, since the lanes
 // keep only the low bits.  One call a block keeps the call's cost off the loop.
-HWY_NOINLINE std::int32_t exact_hits_of_block(std::span<const std::int16_t> near_log,
-                                              std::span<const std::uint32_t> logged_round,
-                                              std::span<const lcg_step> jump_by_rounds,
-                                              std::span<const std::uint32_t> block_start_states) {
+static HWY_NOINLINE std::int32_t exact_hits_of_block(
+    std::span<const std::int16_t> near_log, std::span<const std::uint32_t> logged_round,
+    std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
   const std::size_t vector_halves = hn::Lanes(half_tag());
   const std::size_t vector_lanes = hn::Lanes(state_tag());
   std::int32_t hits = 0;
@@ -153,8 +156,9 @@ HWY_NOINLINE std::int32_t exact_hits_of_block(std::span<const std::int16_t> near
 // when any point in it is near); after each block of rounds the exact test
 // decides the logged points.
 // The whole stream: the lanes, then the tail by the reference loop.
-HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state, std::int32_t points,
-                                                       near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
+                                                              std::int32_t points,
+                                                              near_circle_band band) {
   const state_tag states;
   const half_tag halves;
   const std::size_t vector_lanes = hn::Lanes(states);
