@@ -92,18 +92,15 @@ inline std::int16_t limit_of_16_bits(std::int32_t limit) {
   return static_cast<std::int16_t>(std::clamp(limit, std::int32_t{-1}, std::int32_t{32767}));
 }
 
-struct scaled_step_vectors {
-  state_vector multiplier;
-  state_vector increment;
-};
-
-HWY_INLINE scaled_step_vectors broadcast_scaled(lcg_step step) {
-  const state_tag states;
-  return {hn::Set(states, step.multiplier), hn::Set(states, step.increment << state_scale_shift)};
+// apply() to scaled states: the same multiplier, 16 times the increment.
+// (Separate vectors, not a struct: scalable vectors cannot be members.)
+HWY_INLINE state_vector scaled_increment(lcg_step step) {
+  return hn::Set(state_tag(), step.increment << state_scale_shift);
 }
 
-HWY_INLINE state_vector apply_to_lanes(const scaled_step_vectors& step, state_vector states) {
-  return hn::Add(hn::Mul(states, step.multiplier), step.increment);
+HWY_INLINE state_vector apply_to_lanes(state_vector multiplier, state_vector increment,
+                                       state_vector states) {
+  return hn::Add(hn::Mul(states, multiplier), increment);
 }
 
 // 16 H for the lanes of two vectors of scaled states: `low`'s lanes in the
@@ -186,8 +183,10 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   state_vector states_1 = scaled_lanes(1);
   state_vector states_2 = scaled_lanes(2);
   state_vector states_3 = scaled_lanes(3);
-  const scaled_step_vectors to_next = broadcast_scaled(plan.round_jump);
-  const scaled_step_vectors x_to_y = broadcast_scaled(x_first_state_to_y_first_state);
+  const state_vector to_next_multiplier = hn::Set(states, plan.round_jump.multiplier);
+  const state_vector to_next_increment = scaled_increment(plan.round_jump);
+  const state_vector x_to_y_multiplier = hn::Set(states, x_first_state_to_y_first_state.multiplier);
+  const state_vector x_to_y_increment = scaled_increment(x_first_state_to_y_first_state);
   const half_vector inside_at_most = hn::Set(halves, limit_of_16_bits(band.inside_at_most));
   const half_vector outside_above = hn::Set(halves, limit_of_16_bits(band.outside_above));
 
@@ -196,9 +195,10 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
                                half_vector& not_inside) HWY_ATTR {
     const half_vector x_top_16 = top_bits_times_16(low, high);
     const half_vector y_top_16 =
-        top_bits_times_16(apply_to_lanes(x_to_y, low), apply_to_lanes(x_to_y, high));
-    low = apply_to_lanes(to_next, low);
-    high = apply_to_lanes(to_next, high);
+        top_bits_times_16(apply_to_lanes(x_to_y_multiplier, x_to_y_increment, low),
+                          apply_to_lanes(x_to_y_multiplier, x_to_y_increment, high));
+    low = apply_to_lanes(to_next_multiplier, to_next_increment, low);
+    high = apply_to_lanes(to_next_multiplier, to_next_increment, high);
     const half_vector coarse = coarse_radius2_of_halves(x_top_16, y_top_16);
     const half_mask beyond_inside = hn::Gt(coarse, inside_at_most);
     // A true comparison is all ones, -1 as an integer.
