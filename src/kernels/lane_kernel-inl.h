@@ -118,30 +118,55 @@ HWY_INLINE half_vector coarse_radius2_of_halves(half_vector x_top_16, half_vecto
   return hn::Add(hn::MulHigh(x_top_16, x_top_16), hn::MulHigh(y_top_16, y_top_16));
 }
 
-// The exact test for the near points a block logged: in each entry, the
-// halves set in each pair's mask.  Their full states are rebuilt from the
-// lanes' states at the block's start by one precomputed jump, since the lanes
-// keep only the low bits.  One call a block keeps the call's cost off the loop.
+// The exact test for the near points a block logged.  Their full states are
+// rebuilt from the lanes' states at the block's start by one precomputed jump
+// (the lanes keep only the low bits) and gathered first, so that the exact
+// tests then run back to back, free of the gathering's branches.  One call a
+// block keeps its cost off the loop.
 static HWY_NOINLINE std::int32_t exact_hits_of_block(
     std::span<const std::int16_t> near_log, std::span<const std::uint32_t> logged_round,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
-  const std::size_t vector_halves = hn::Lanes(half_tag());
+  const half_tag halves;
+  const std::size_t vector_halves = hn::Lanes(halves);
   const std::size_t vector_lanes = hn::Lanes(state_tag());
+  const std::size_t entry_halves = pairs_per_round * vector_halves;
+  // A vector holds a multiple of 8 halves, so each pair's bits start on a byte.
+  constexpr std::size_t entry_words = (pairs_per_round * max_halves_per_vector + 63) / 64;
+  constexpr std::size_t batch = 1024;
+  std::array<std::uint32_t, batch + pairs_per_round * max_halves_per_vector> near_states{};
+  std::size_t gathered = 0;
   std::int32_t hits = 0;
+  const auto decide_gathered = [&]() {
+    for (std::size_t point = 0; point < gathered; ++point) {
+      hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(near_states[point]));
+    }
+    gathered = 0;
+  };
   for (std::size_t entry = 0; entry < logged_round.size(); ++entry) {
+    std::array<std::uint8_t, entry_words * 8> bits{};
+    for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
+      const std::int16_t* near = near_log.data() + entry * entry_halves + pair * vector_halves;
+      hn::StoreMaskBits(halves, hn::MaskFromVec(hn::Load(halves, near)),
+                        bits.data() + pair * vector_halves / 8);
+    }
+    std::array<std::uint64_t, entry_words> words{};
+    std::memcpy(words.data(), bits.data(), bits.size());
     const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
-    const std::int16_t* near = near_log.data() + entry * pairs_per_round * vector_halves;
-    for (std::size_t half = 0; half < pairs_per_round * vector_halves; ++half) {
-      if (near[half] != 0) {
+    for (std::size_t word = 0; word < words.size(); ++word) {
+      for (std::uint64_t set = words[word]; set != 0; set &= set - 1) {
+        const std::size_t half = word * 64 + static_cast<std::size_t>(__builtin_ctzll(set));
         // Pair p's halves 2k and 2k + 1 hold lane k of its first and second vector.
         const std::size_t pair = half / vector_halves;
         const std::size_t in_pair = half % vector_halves;
         const std::size_t lane = (2 * pair + in_pair % 2) * vector_lanes + in_pair / 2;
-        hits += static_cast<std::int32_t>(
-            exact_hit_from_x_first_state(apply(from_block_start, block_start_states[lane])));
+        near_states[gathered++] = apply(from_block_start, block_start_states[lane]);
       }
     }
+    if (gathered >= batch) {
+      decide_gathered();
+    }
   }
+  decide_gathered();
   return hits;
 }
 
