@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernels/kernel_self_check.hpp"
+#include "kernels/lane_kernels.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
 
@@ -15,8 +16,8 @@ namespace {
 
 // Stand-ins for three kernels; the fakes below count with the literal loop
 // and break only the path named here, so no test depends on the processor.
-constexpr std::array<sampler_path, 3> candidates{
-    sampler_path{HWY_AVX3}, sampler_path{HWY_AVX2}, sampler_path{HWY_SSE4}};
+constexpr std::array<sampler_path, 3> candidates{sampler_path{HWY_AVX3}, sampler_path{HWY_AVX2},
+                                                 sampler_path{HWY_SSE4}};
 sampler_path faulty_path = sampler_path::literal;
 
 std::int32_t honest(std::uint32_t state, std::int32_t points) {
@@ -42,8 +43,8 @@ std::int32_t wrong_past_the_wrap(sampler_path path, std::uint32_t state, std::in
 }
 
 TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
-  for (const stream_counter fake : {off_by_one, wrong_when_all_points_are_exact,
-                                    wrong_past_the_wrap}) {
+  for (const stream_counter fake :
+       {off_by_one, wrong_when_all_points_are_exact, wrong_past_the_wrap}) {
     faulty_path = candidates[0];
     EXPECT_FALSE(path_agrees_with_literal(candidates[0], fake));
     EXPECT_TRUE(path_agrees_with_literal(candidates[1], fake));
@@ -82,10 +83,19 @@ TEST(SamplerPath, KernelPathsAreHighwayTargetsThisProcessorRunsFastestFirst) {
       EXPECT_LT(kernels[i - 1].target, kernels[i].target);
     }
   }
-  // The portable fallback runs everywhere.
-  EXPECT_EQ(kernels.back(), sampler_path{HWY_SCALAR});
+  // The build's baseline target is the slowest and runs wherever the build does.
+  EXPECT_EQ(kernels.back(), sampler_path{HWY_STATIC_TARGET});
   EXPECT_EQ(path_name(sampler_path::literal), "literal");
   EXPECT_TRUE(processor_runs(sampler_path::literal));
+}
+
+// Every kernel gives the same counts, so only this tells a table that runs
+// one target's code under another's name from a sound one.
+TEST(SamplerPath, EachPathRunsTheCodeOfItsOwnTarget) {
+  for (const sampler_path path : kernel_paths()) {
+    EXPECT_EQ(target_of_table_entry(path.target), path.target) << path;
+  }
+  EXPECT_EQ(target_of_table_entry(HWY_AVX3_DL), 0);
 }
 
 TEST(SamplerPath, APathThisBuildDoesNotHoldIsNotRunnable) {

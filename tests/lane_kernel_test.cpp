@@ -19,7 +19,7 @@ class LaneKernel : public testing::TestWithParam<sampler_path> {};
 
 // Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an
 // arbitrary state and the all-ones state, over counts below, at and around
-// the lane rounds (4 lanes on the scalar target, 16 on SSSE3 and SSE4, 32 on
+// the lane rounds (one lane on the scalar target, 16 on SSSE3 and SSE4, 32 on
 // AVX2, 64 on AVX-512), and long enough to cross many rounds.
 constexpr std::array<std::uint32_t, 7> stream_starts{
     0U, 123456789U, 26020319U, 149477108U, 3482810411U, 3493320483U, 0xFFFFFFFFU};

@@ -12,8 +12,8 @@
 
 namespace quorvane {
 
-using stream_counter = std::int32_t (*)(sampler_path path, std::uint32_t state,
-                                        std::int32_t points, near_circle_band band);
+using stream_counter = std::int32_t (*)(sampler_path path, std::uint32_t state, std::int32_t points,
+                                        near_circle_band band);
 
 // Whether `counter` on `path` counts what the literal loop counts on the
 // known-answer streams.

@@ -8,6 +8,16 @@
 
 #include "kernels/lane_kernel-inl.h"
 
+HWY_BEFORE_NAMESPACE();
+namespace quorvane::HWY_NAMESPACE {
+
+// Which target this copy was compiled for, so that a test can see that each
+// entry of the table holds the code of the target it is looked up for.
+static std::int64_t compiled_target() { return HWY_TARGET; }
+
+}  // namespace quorvane::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
 #if HWY_ONCE
 
 #include <cstddef>
@@ -19,6 +29,7 @@
 namespace quorvane {
 
 HWY_EXPORT(count_stream_hits_with_lanes);
+HWY_EXPORT(compiled_target);
 
 namespace {
 
@@ -47,6 +58,13 @@ lane_kernel kernel_for_target(std::int64_t target) {
     return nullptr;
   }
   return HWY_DISPATCH_TABLE(count_stream_hits_with_lanes)[dispatch_index(target)];
+}
+
+std::int64_t target_of_table_entry(std::int64_t target) {
+  if (!kernel_compiled_for(target)) {
+    return 0;
+  }
+  return HWY_DISPATCH_TABLE(compiled_target)[dispatch_index(target)]();
 }
 
 std::vector<std::int64_t> kernel_targets_this_processor_runs() {

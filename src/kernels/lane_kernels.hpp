@@ -23,6 +23,11 @@ bool kernel_compiled_for(std::int64_t target);
 // only where the processor supports that target.
 lane_kernel kernel_for_target(std::int64_t target);
 
+// The target whose code the table holds where kernel_for_target(`target`)
+// looks: `target` itself in a sound build; 0 when there is no such entry.
+// Call it only where the processor supports `target`.
+std::int64_t target_of_table_entry(std::int64_t target);
+
 // The targets this build holds and this processor runs, best first.
 std::vector<std::int64_t> kernel_targets_this_processor_runs();
 
