@@ -26,7 +26,7 @@ inline bool exact_hit(std::uint32_t x_value, std::uint32_t y_value) {
 // exact_hit() rounds five times, each by at most 2^-53 relative, so it agrees
 // with the real-number test X^2 + Y^2 <= M^2 (M = 2^31 - 1) whenever
 // |X^2 + Y^2 - M^2| > 2560.  Where that holds the integers decide, without
-// the two divisions; the pairs within the margin (a few in 10^15, and the
+// the two divisions; the pairs within the margin (about one in 10^15, and the
 // values on the circle's edges) go to exact_hit() itself.
 inline bool exact_hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {
   constexpr std::uint32_t max_value = 2147483647U;
