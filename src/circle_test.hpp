@@ -5,7 +5,7 @@
 // The decision that counts is exact_hit(): the reference arithmetic, one IEEE
 // double operation at a time.  The lane kernels first look at the top 11 bits
 // of each value only, and hand every point whose coarse position cannot
-// settle the question to exact_hit().
+// settle the question to the exact test.
 
 #include <cstdint>
 
@@ -23,31 +23,52 @@ inline bool exact_hit(std::uint32_t x_value, std::uint32_t y_value) {
   return x * x + y * y <= 1.0;
 }
 
-// The coarse test.  Write a value as X = 2^20 * H + L with H its top 11 bits
-// (0 .. 2047) and 0 <= L < 2^20, and let Q = Hx^2 + Hy^2 for a point.  Then
-//   2^40 * Q  <=  X^2 + Y^2  <  2^40 * (Q + 2 Hx + 2 Hy + 2)  <=  2^40 * (Q + 8190).
 // exact_hit() rounds five times, each by at most 2^-53 relative, so it agrees
 // with the real-number test X^2 + Y^2 <= M^2 (M = 2^31 - 1) whenever
-// |X^2 + Y^2 - M^2| > 2560.  Hence, for every pair of values:
-//  * Q <= 2^22 - 1 - 8190 = 4186113: X^2 + Y^2 < 2^40 * (2^22 - 1) = 2^62 - 2^40,
-//    far below M^2 = 2^62 - 2^32 + 1: a hit;
-//  * Q >= 2^22 = 4194304: X^2 + Y^2 >= 2^62 > M^2 + 2560: a miss;
-//  * in between, about 1.5 points in a thousand: exact_hit() decides.
-// exact_hit() is monotone in each value, so the claim can be checked for all
-// 2048 x 2048 cells at their extreme corners; the tests do exactly that.
-struct near_circle_band {
-  std::int32_t inside_at_most;  // Q at or below: certainly a hit
-  std::int32_t outside_above;   // Q above: certainly a miss
-};
-
-inline constexpr near_circle_band proven_band{4186113, 4194303};
-
-// Q for a point whose values have top bits `x_top` and `y_top`.
-constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) {
-  return static_cast<std::int32_t>(x_top * x_top + y_top * y_top);
+// |X^2 + Y^2 - M^2| > 2560.  Where that holds the integers decide, without
+// the two divisions; the pairs within the margin (about one in 10^15, and the
+// values on the circle's edges) go to exact_hit() itself.
+inline bool exact_hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {
+  constexpr std::uint32_t max_value = 2147483647U;
+  constexpr auto m_squared = static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
+  constexpr std::int64_t rounding_margin = 2560;
+  const auto excess = static_cast<std::int64_t>(std::uint64_t{x_value} * x_value +
+                                                std::uint64_t{y_value} * y_value) -
+                      m_squared;
+  if (x_value > max_value || y_value > max_value ||
+      (excess >= -rounding_margin && excess <= rounding_margin)) [[unlikely]] {
+    return exact_hit(x_value, y_value);
+  }
+  return excess < 0;
 }
 
-// The two decisions the lane kernels make, lane by lane, on Q; a point that
+// The coarse test.  Write a value as X = 2^20 * H + L with H its top 11 bits
+// (0 .. 2047) and 0 <= L < 2^20; for a point let Q = Hx^2 + Hy^2 and
+// R = floor(Hx^2 / 256) + floor(Hy^2 / 256), the coarse radius the kernels
+// compute in 16 bits.  Then
+//   256 R <= Q <= 256 R + 510   and   2^40 Q <= X^2 + Y^2 < 2^40 (Q + 2 Hx + 2 Hy + 2).
+// With the rounding margin of exact_hit_by_integers(), for every pair of values:
+//  * R <= 16359: Q <= 4188414, so Hx + Hy <= sqrt(2 Q) < 2895 and
+//    X^2 + Y^2 < 2^40 (4188414 + 5790) = 2^62 - 100 * 2^40, far below
+//    M^2 = 2^62 - 2^32 + 1: a hit;
+//  * R >= 16384: Q >= 2^22, X^2 + Y^2 >= 2^62 > M^2 + 2560: a miss;
+//  * in between, about 1.6 points in a thousand: exact_hit() decides.
+// Neither limit can move by one: the tests sort all 2048 x 2048 cells with R
+// and check each sure cell at its extreme corner (exact_hit() is monotone in
+// each value), and show that either limit moved by one is contradicted.
+struct near_circle_band {
+  std::int32_t inside_at_most;  // R at or below: certainly a hit
+  std::int32_t outside_above;   // R above: certainly a miss
+};
+
+inline constexpr near_circle_band proven_band{16359, 16383};
+
+// R for a point whose values have top bits `x_top` and `y_top`.
+constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) {
+  return static_cast<std::int32_t>(x_top * x_top / 256 + y_top * y_top / 256);
+}
+
+// The two decisions the lane kernels make, lane by lane, on R; a point that
 // is neither surely inside nor surely outside goes to exact_hit().
 constexpr bool surely_inside(std::int32_t coarse, near_circle_band band) {
   return coarse <= band.inside_at_most;

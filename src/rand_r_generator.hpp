@@ -90,11 +90,16 @@ struct point_values {
   std::uint32_t y;
 };
 
+// Each of the five later states is one jump from `x_first`, so that none
+// waits for the one before it.
 constexpr point_values values_from_x_first_state(std::uint32_t x_first) {
-  const std::uint32_t x_second = apply(rand_r_lcg, x_first);
-  std::uint32_t state = apply(rand_r_lcg, x_second);
-  const std::uint32_t x_value = rand_r_output(x_first, x_second, state);
-  return {x_value, next_rand_r(state)};
+  constexpr lcg_step one = rand_r_lcg;
+  constexpr lcg_step two = power(rand_r_lcg, 2);
+  constexpr lcg_step four = power(rand_r_lcg, 4);
+  constexpr lcg_step five = power(rand_r_lcg, 5);
+  return {rand_r_output(x_first, apply(one, x_first), apply(two, x_first)),
+          rand_r_output(apply(x_first_state_to_y_first_state, x_first), apply(four, x_first),
+                        apply(five, x_first))};
 }
 
 }  // namespace quorvane

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "circle_test.hpp"
 #include "paths_under_test.hpp"
@@ -17,7 +19,7 @@ class LaneKernel : public testing::TestWithParam<sampler_path> {};
 
 // Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an
 // arbitrary state and the all-ones state, over counts below, at and around
-// the lane rounds (4 lanes on the scalar target, 16 on SSSE3 and SSE4, 32 on
+// the lane rounds (one lane on the scalar target, 16 on SSSE3 and SSE4, 32 on
 // AVX2, 64 on AVX-512), and long enough to cross many rounds.
 constexpr std::array<std::uint32_t, 7> stream_starts{
     0U, 123456789U, 26020319U, 149477108U, 3482810411U, 3493320483U, 0xFFFFFFFFU};
@@ -38,9 +40,9 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
 // widen the band until many or all points go through it.
 TEST_P(LaneKernel, ExactPathAgreesWhenTheBandIsWidened) {
   const std::array wide_bands{
-      near_circle_band{3000000, 5000000},     // about half of the points
-      near_circle_band{4186113, 2147483647},  // no sure misses
-      near_circle_band{-1, 2147483647},       // every point
+      near_circle_band{11718, 19531},       // about half of the points
+      near_circle_band{16359, 2147483647},  // no sure misses
+      near_circle_band{-1, 2147483647},     // every point
   };
   for (const near_circle_band band : wide_bands) {
     for (const std::uint32_t start : {0U, 26020319U}) {
@@ -49,6 +51,39 @@ TEST_P(LaneKernel, ExactPathAgreesWhenTheBandIsWidened) {
                   reference::stream_hits(start, points))
             << "band " << band.inside_at_most << ".." << band.outside_above << ", state " << start;
       }
+    }
+  }
+}
+
+// With both limits at one value the coarse test decides every point alone:
+// a hit exactly when R, from the top 11 bits of the point's two rand_r
+// values, is at most that value.  So the count shows the coarse radius each
+// kernel computes, point by point, against one computed here from the values.
+std::int32_t points_with_coarse_radius_at_most(unsigned int state, std::int32_t points,
+                                               std::int32_t limit) {
+  std::int32_t count = 0;
+  for (std::int32_t drawn = 0; drawn < points; ++drawn) {
+    const auto x_top = static_cast<std::uint32_t>(rand_r(&state)) >> 20U;
+    const auto y_top = static_cast<std::uint32_t>(rand_r(&state)) >> 20U;
+    const std::uint32_t radius = (x_top * x_top >> 8U) + (y_top * y_top >> 8U);
+    count += radius <= static_cast<std::uint32_t>(limit) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
+  if (GetParam() == sampler_path::literal) {
+    GTEST_SKIP() << "the literal loop has no coarse test";
+  }
+  // The limits of the proven band, the radius of (1, 1), and the circle's
+  // own cells between them, where the coarse test would have to be exact.
+  for (const std::int32_t limit : {0, 9000, 16359, 16360, 16370, 16383, 32736}) {
+    for (const std::uint32_t start : {0U, 3482810411U}) {
+      // Whole rounds for every lane count, so no point falls to the exact tail loop.
+      const std::int32_t points = 1 << 17;
+      EXPECT_EQ(count_stream_hits(GetParam(), start, points, near_circle_band{limit, limit}),
+                points_with_coarse_radius_at_most(start, points, limit))
+          << "limit " << limit << ", state " << start;
     }
   }
 }
@@ -88,6 +123,11 @@ cell_census census(near_circle_band band) {
   for (std::uint32_t x_top = 0; x_top < 2048; ++x_top) {
     for (std::uint32_t y_top = 0; y_top < 2048; ++y_top) {
       const std::int32_t coarse = coarse_radius2(x_top, y_top);
+      // The kernels' form of it: the high halves of the 16-bit squares of 16 H.
+      const std::uint32_t x_16 = 16 * x_top;
+      const std::uint32_t y_16 = 16 * y_top;
+      result.contradictions +=
+          coarse == static_cast<std::int32_t>((x_16 * x_16 >> 16U) + (y_16 * y_16 >> 16U)) ? 0 : 1;
       const bool inside = surely_inside(coarse, band);
       const bool outside = surely_outside(coarse, band);
       if (inside) {
@@ -115,9 +155,16 @@ TEST(CoarseCircleTest, NeverContradictsTheExactTestForAnyPairOfValues) {
   EXPECT_LT(proven.near, 2048 * 2048 / 200);
 }
 
+// The proven band is as narrow as the cells allow: widening either sure
+// side by one cell of R is caught.
 TEST(CoarseCircleTest, TheCensusCatchesABandThatIsTooNarrow) {
-  EXPECT_GT(census(near_circle_band{4194203, 4194303}).contradictions, 0);
-  EXPECT_GT(census(near_circle_band{4186113, 4186113}).contradictions, 0);
+  EXPECT_GT(census(near_circle_band{proven_band.inside_at_most + 1, proven_band.outside_above})
+                .contradictions,
+            0);
+  EXPECT_GT(census(near_circle_band{proven_band.inside_at_most, proven_band.outside_above - 1})
+                .contradictions,
+            0);
+  EXPECT_GT(census(near_circle_band{16383, 16383}).contradictions, 0);
 }
 
 TEST(ExactTest, EndpointsAndTheCircleItself) {
@@ -142,6 +189,42 @@ TEST(ExactTest, EndpointsAndTheCircleItself) {
   const std::int32_t on_circle = coarse_radius2(max_value >> 20U, 0U);
   EXPECT_FALSE(surely_inside(on_circle, proven_band));
   EXPECT_FALSE(surely_outside(on_circle, proven_band));
+}
+
+// The integer form must give exact_hit()'s answer everywhere, and matters
+// only near the circle: there, pairs one to three steps either side of it
+// along y for x across the whole range, and the right and top edges, where
+// double rounding turns real misses into hits and the integers must defer.
+TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
+  constexpr std::uint64_t m_squared = std::uint64_t{max_value} * max_value;
+  int compared = 0;
+  for (std::uint32_t x = 0; x <= max_value - 524287U; x += 524287U) {
+    const std::uint64_t room = m_squared - std::uint64_t{x} * x;
+    auto on_circle = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(room)));
+    while (on_circle * on_circle > room) {
+      --on_circle;
+    }
+    while ((on_circle + 1) * (on_circle + 1) <= room) {
+      ++on_circle;
+    }
+    for (std::uint64_t y = on_circle - std::min<std::uint64_t>(on_circle, 3);
+         y <= std::min<std::uint64_t>(on_circle + 3, max_value); ++y) {
+      const auto y_value = static_cast<std::uint32_t>(y);
+      EXPECT_EQ(exact_hit_by_integers(x, y_value), exact_hit(x, y_value)) << x << ", " << y;
+      EXPECT_EQ(exact_hit_by_integers(y_value, x), exact_hit(y_value, x)) << y << ", " << x;
+      ++compared;
+    }
+  }
+  for (std::uint32_t from_axis = 0; from_axis <= 64; ++from_axis) {
+    const std::array<std::array<std::uint32_t, 2>, 2> on_edges{
+        {{max_value, from_axis}, {from_axis, max_value}}};
+    for (const auto& [x, y] : on_edges) {
+      EXPECT_EQ(exact_hit_by_integers(x, y), exact_hit(x, y)) << x << ", " << y;
+    }
+  }
+  EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));     // a real miss that rounds to a hit
+  EXPECT_FALSE(exact_hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
+  EXPECT_GT(compared, 4000 * 7);
 }
 
 }  // namespace

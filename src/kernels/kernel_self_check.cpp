@@ -20,7 +20,7 @@ constexpr std::array<std::uint32_t, 3> check_states{thread_seed(1), thread_seed(
 // test (mixing both decisions within a vector), and one that sends them all.
 constexpr std::array<near_circle_band, 3> check_bands{
     proven_band,
-    near_circle_band{3000000, 5000000},
+    near_circle_band{11718, 19531},
     near_circle_band{-1, 2147483647},
 };
 

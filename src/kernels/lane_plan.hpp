@@ -55,7 +55,7 @@ constexpr void fill_lane_x_first_states(std::uint32_t state,
 // The exact decision for the point whose x value's first state is `x_first`.
 inline bool exact_hit_from_x_first_state(std::uint32_t x_first) {
   const point_values values = values_from_x_first_state(x_first);
-  return exact_hit(values.x, values.y);
+  return exact_hit_by_integers(values.x, values.y);
 }
 
 }  // namespace quorvane
