@@ -3,13 +3,17 @@
 # and the benchmarks are built where their libraries are found and left out,
 # with one line saying so, where they are not.  The sanitizer presets and
 # scripts/test-all set QUORVANE_REQUIRE_TESTS, so that a test run can never
-# pass by having nothing to run.
+# pass by having nothing to run.  The benchmarks are built, and then required,
+# unless QUORVANE_BUILD_BENCHMARKS is off.
 
 set(quorvane_left_out "")
 
 if(QUORVANE_BUILD_TESTS OR QUORVANE_REQUIRE_TESTS)
-  find_package(GTest QUIET)
-  if(GTest_FOUND)
+  # A cross build may bring GoogleTest's source instead (tests/CMakeLists.txt).
+  if(NOT QUORVANE_GTEST_SOURCE_DIR)
+    find_package(GTest QUIET)
+  endif()
+  if(GTest_FOUND OR QUORVANE_GTEST_SOURCE_DIR)
     enable_testing()
     add_subdirectory(tests)
   else()
@@ -17,7 +21,9 @@ if(QUORVANE_BUILD_TESTS OR QUORVANE_REQUIRE_TESTS)
   endif()
 endif()
 
-if(QUORVANE_BUILD_BENCHMARKS OR QUORVANE_REQUIRE_TESTS)
+# The test builds require the benchmarks too, unless they switch them off
+# (the cross builds, whose targets lack Google Benchmark).
+if(QUORVANE_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)
   if(benchmark_FOUND)
     add_subdirectory(bench)
