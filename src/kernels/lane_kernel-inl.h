@@ -186,6 +186,12 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   const std::size_t vector_lanes = hn::Lanes(states);
   const std::size_t vector_halves = hn::Lanes(halves);
   const std::size_t round_lanes = vector_lanes * vectors_per_round;
+  if (points < static_cast<std::int32_t>(round_lanes)) {
+    // No whole round: the reference loop would draw it all as the tail anyway,
+    // and a team far larger than its samples makes many such streams, each of
+    // which would otherwise pay the block set-up below.
+    return count_hits_literal(state, points);
+  }
   const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
 
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> block_start_states{};
