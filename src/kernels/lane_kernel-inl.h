@@ -197,14 +197,19 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> block_start_states{};
   const std::span lanes(block_start_states.data(), round_lanes);
   fill_lane_x_first_states(state, lanes);
-  std::array<lcg_step, rounds_per_block + 1> jump_by_rounds{};
+  // Jumps of up to one block of rounds, but no further than the stream goes,
+  // and logs that every round writes before they are read: a short stream
+  // pays for no more set-up than it uses.
+  const auto longest_block = static_cast<std::size_t>(
+      std::min<std::int32_t>(plan.points_per_lane, static_cast<std::int32_t>(rounds_per_block)));
+  std::array<lcg_step, rounds_per_block + 1> jump_by_rounds;
   jump_by_rounds[0] = lcg_step{1U, 0U};
-  for (std::size_t rounds = 1; rounds <= rounds_per_block; ++rounds) {
+  for (std::size_t rounds = 1; rounds <= longest_block; ++rounds) {
     jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], plan.round_jump);
   }
   HWY_ALIGN std::array<std::int16_t, rounds_per_block * pairs_per_round * max_halves_per_vector>
-      near_log{};
-  std::array<std::uint32_t, rounds_per_block> logged_round{};
+      near_log;
+  std::array<std::uint32_t, rounds_per_block> logged_round;
 
   // Named vectors rather than an array: scalable vectors cannot be array elements.
   const auto scaled_lanes = [&](std::size_t vector) HWY_ATTR {
