@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "circle_test.hpp"
+#include "kernels/lane_kernels.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
 #include "sampler_path.hpp"
@@ -19,8 +21,8 @@ class LaneKernel : public testing::TestWithParam<sampler_path> {};
 
 // Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an
 // arbitrary state and the all-ones state, over counts below, at and around
-// the lane rounds (one lane on the scalar target, 16 on SSSE3 and SSE4, 32 on
-// AVX2, 64 on AVX-512), and long enough to cross many rounds.
+// the lane rounds (one lane on the scalar target, 16 on NEON, 32 on SSSE3 and
+// SSE4, 64 on AVX2 and AVX-512), and long enough to cross many rounds.
 constexpr std::array<std::uint32_t, 7> stream_starts{
     0U, 123456789U, 26020319U, 149477108U, 3482810411U, 3493320483U, 0xFFFFFFFFU};
 constexpr std::array<std::int32_t, 22> stream_lengths{
@@ -96,6 +98,49 @@ TEST_P(LaneKernel, ReproducesWholeTeamsThreadByThread) {
       EXPECT_EQ(count_stream_hits(GetParam(), thread_seed(thread), quota),
                 reference::stream_hits(static_cast<unsigned int>(thread) * 123456789U, quota))
           << "thread " << thread << " of " << team;
+    }
+  }
+}
+
+// The kernels decide their near points together, a vector at a time, with
+// the integers; here each point is decided by rand_r and doubles.  Points are
+// given by the state before them, as a thread's stream would start; half of
+// them are picked within 0.1 % of the circle, where the decision is close.
+TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
+  if (GetParam() == sampler_path::literal) {
+    GTEST_SKIP() << "the literal loop decides each point as it draws it";
+  }
+  std::vector<std::uint32_t> x_first_states;
+  std::uint32_t pick = 2463534242U;
+  while (x_first_states.size() < 1003) {
+    pick ^= pick << 13U;  // xorshift32: any spread of states will do
+    pick ^= pick >> 17U;
+    pick ^= pick << 5U;
+    unsigned int state = pick;
+    const double x = static_cast<double>(rand_r(&state)) / 2147483647.0;
+    const double y = static_cast<double>(rand_r(&state)) / 2147483647.0;
+    const bool close = std::abs(x * x + y * y - 1.0) < 1e-3;
+    if (!close && x_first_states.size() % 2 == 1) {
+      continue;
+    }
+    x_first_states.push_back(pick * 1103515245U + 12345U);  // the first step of rand_r
+  }
+  const exact_test_kernel decide = exact_test_for_target(GetParam().target);
+  ASSERT_NE(decide, nullptr);
+  // The margin the kernels use, none, and one so wide that every vector is
+  // decided point by point.
+  for (const std::int64_t margin : {rounding_margin, std::int64_t{0}, max_value_squared}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                                    std::size_t{17}, x_first_states.size()}) {
+      const std::span points(x_first_states.data(), count);
+      std::int32_t hits_among = 0;
+      for (const std::uint32_t x_first : points) {
+        unsigned int state = (x_first - 12345U) * 4005161829U;  // 4005161829 inverts 1103515245
+        const double x = static_cast<double>(rand_r(&state)) / 2147483647.0;
+        const double y = static_cast<double>(rand_r(&state)) / 2147483647.0;
+        hits_among += x * x + y * y <= 1.0 ? 1 : 0;
+      }
+      EXPECT_EQ(decide(points, margin), hits_among) << count << " points, margin " << margin;
     }
   }
 }

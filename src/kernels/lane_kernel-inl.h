@@ -55,6 +55,15 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   return hits;
 }
 
+static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+    std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
+  std::int32_t hits = 0;
+  for (const std::uint32_t x_first : x_first_states) {
+    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+  }
+  return hits;
+}
+
 #else
 
 using state_tag = hn::ScalableTag<std::uint32_t>;
@@ -109,7 +118,7 @@ HWY_INLINE state_vector apply_to_lanes(state_vector multiplier, state_vector inc
 HWY_INLINE half_vector top_bits_times_16(state_vector low, state_vector high) {
   const half_tag halves;
   const half_vector merged =
-      hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRight<16>(low)));
+      hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(state_tag(), low)));
   return hn::And(merged, hn::Set(halves, std::int16_t{0x7FF0}));
 }
 
@@ -126,7 +135,7 @@ HWY_INLINE half_vector coarse_radius2_of_halves(half_vector x_top_16, half_vecto
 // where the integers must defer to the double-precision test, is decided
 // point by point.
 static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
-    std::span<const std::uint32_t> x_first_states) {
+    std::span<const std::uint32_t> x_first_states, std::int64_t margin) {
   const state_tag states;
   const hn::Repartition<std::int64_t, state_tag> wide;
   const std::size_t vector_lanes = hn::Lanes(states);
@@ -147,8 +156,8 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
     return hn::BitCast(wide, hn::Add(hn::MulEven(x, x), hn::MulEven(y, y)));
   };
   const auto near_margin = [&](hn::Vec<decltype(wide)> sum) HWY_ATTR {
-    return hn::And(hn::Gt(sum, hn::Set(wide, max_value_squared - rounding_margin - 1)),
-                   hn::Lt(sum, hn::Set(wide, max_value_squared + rounding_margin + 1)));
+    return hn::And(hn::Gt(sum, hn::Set(wide, max_value_squared - margin - 1)),
+                   hn::Lt(sum, hn::Set(wide, max_value_squared + margin + 1)));
   };
   constexpr lcg_step two = power(rand_r_lcg, 2);
   constexpr lcg_step four = power(rand_r_lcg, 4);
@@ -203,7 +212,7 @@ class near_point_batch {
 
  private:
   void decide_gathered() {
-    hits_ += exact_hits_of_x_first_states(std::span(states_.data(), gathered_));
+    hits_ += exact_hits_of_x_first_states(std::span(states_.data(), gathered_), rounding_margin);
     gathered_ = 0;
   }
 

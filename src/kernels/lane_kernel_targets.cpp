@@ -30,6 +30,7 @@ namespace quorvane {
 
 HWY_EXPORT(count_stream_hits_with_lanes);
 HWY_EXPORT(compiled_target);
+HWY_EXPORT(exact_hits_of_x_first_states);
 
 namespace {
 
@@ -74,6 +75,13 @@ lane_kernel kernel_for_target(std::int64_t target) {
     return nullptr;
   }
   return HWY_DISPATCH_TABLE(count_stream_hits_with_lanes)[dispatch_index(target)];
+}
+
+exact_test_kernel exact_test_for_target(std::int64_t target) {
+  if (!kernel_compiled_for(target)) {
+    return nullptr;
+  }
+  return HWY_DISPATCH_TABLE(exact_hits_of_x_first_states)[dispatch_index(target)];
 }
 
 std::int64_t target_of_table_entry(std::int64_t target) {

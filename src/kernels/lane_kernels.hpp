@@ -7,6 +7,7 @@
 // the exact one; tests and the self-check widen it to drive the exact path.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "circle_test.hpp"
@@ -25,6 +26,18 @@ bool kernel_compiled_for(std::int64_t target);
 // The kernel compiled for `target`, or nullptr when there is none.  Call it
 // only where the processor supports that target.
 lane_kernel kernel_for_target(std::int64_t target);
+
+// The exact test of a target's kernel, for many points at once: the hits
+// among the points whose x values' first states are given.  Points whose
+// X^2 + Y^2 lies within `margin` of M^2 are decided one by one by
+// exact_hit_by_integers(); the kernel passes rounding_margin, and a test may
+// widen it to drive that path.
+using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_first_states,
+                                           std::int64_t margin);
+
+// The exact test compiled for `target`, or nullptr when there is none.  Call
+// it only where the processor supports that target.
+exact_test_kernel exact_test_for_target(std::int64_t target);
 
 // The target whose code the table holds where kernel_for_target(`target`)
 // looks: `target` itself in a sound build; 0 when there is no such entry.
