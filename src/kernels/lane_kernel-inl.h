@@ -33,6 +33,14 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The functions here are static: each target's copy belongs to the one file
 // that includes this, which exports them.
 
+static std::int32_t exact_hits_one_by_one(std::span<const std::uint32_t> x_first_states) {
+  std::int32_t hits = 0;
+  for (const std::uint32_t x_first : x_first_states) {
+    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+  }
+  return hits;
+}
+
 #if HWY_TARGET == HWY_SCALAR
 
 // One lane: a single 32-bit lane cannot be viewed as 16-bit halves here, so
@@ -57,11 +65,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
 
 static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
     std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
-  std::int32_t hits = 0;
-  for (const std::uint32_t x_first : x_first_states) {
-    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
-  }
-  return hits;
+  return exact_hits_one_by_one(x_first_states);
 }
 
 #else
@@ -172,19 +176,14 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
     const auto even_sums = sum_of_squares(x, y);
     const auto odd_sums = sum_of_squares(odd_lanes(x), odd_lanes(y));
     if (!hn::AllFalse(wide, hn::Or(near_margin(even_sums), near_margin(odd_sums)))) [[unlikely]] {
-      for (std::size_t lane = point; lane < point + vector_lanes; ++lane) {
-        hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first_states[lane]));
-      }
+      hits += exact_hits_one_by_one(x_first_states.subspan(point, vector_lanes));
       continue;
     }
     const auto m_squared = hn::Set(wide, max_value_squared);
     hits += static_cast<std::int32_t>(hn::CountTrue(wide, hn::Lt(even_sums, m_squared)) +
                                       hn::CountTrue(wide, hn::Lt(odd_sums, m_squared)));
   }
-  for (; point < x_first_states.size(); ++point) {
-    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first_states[point]));
-  }
-  return hits;
+  return hits + exact_hits_one_by_one(x_first_states.subspan(point));
 }
 
 // Gathers the full states of a block's near points and decides them.  Their
