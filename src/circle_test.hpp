@@ -29,7 +29,8 @@ inline bool exact_hit(std::uint32_t x_value, std::uint32_t y_value) {
 // the two divisions; the pairs within the margin (about one in 10^15, and the
 // values on the circle's edges) go to exact_hit() itself.
 inline constexpr std::uint32_t max_value = 2147483647U;
-inline constexpr auto max_value_squared = static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
+inline constexpr auto max_value_squared =
+    static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
 inline constexpr std::int64_t rounding_margin = 2560;
 
 inline bool exact_hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {

@@ -130,8 +130,8 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
   // The margin the kernels use, none, and one so wide that every vector is
   // decided point by point.
   for (const std::int64_t margin : {rounding_margin, std::int64_t{0}, max_value_squared}) {
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7},
-                                    std::size_t{17}, x_first_states.size()}) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{17}, x_first_states.size()}) {
       const std::span points(x_first_states.data(), count);
       std::int32_t hits_among = 0;
       for (const std::uint32_t x_first : points) {

@@ -1,0 +1,143 @@
+// The exact test for many points at once: the lane kernels gather the points
+// their coarse look could not settle and decide them here.  Included by
+// lane_kernel-inl.h once per Highway target.
+
+// Per-target include guard: the toggle lets each target's pass see the body.
+#if defined(QUORVANE_KERNELS_EXACT_POINTS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef QUORVANE_KERNELS_EXACT_POINTS_INL_H_
+#undef QUORVANE_KERNELS_EXACT_POINTS_INL_H_
+#else
+#define QUORVANE_KERNELS_EXACT_POINTS_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "circle_test.hpp"
+#include "kernels/lane_plan.hpp"
+#include "kernels/lane_vectors-inl.h"
+#include "rand_r_generator.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace quorvane::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The functions here are static: each target's copy belongs to the one file
+// that includes this, which exports them.
+
+static std::int32_t exact_hits_one_by_one(std::span<const std::uint32_t> x_first_states) {
+  std::int32_t hits = 0;
+  for (const std::uint32_t x_first : x_first_states) {
+    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+  }
+  return hits;
+}
+
+#if HWY_TARGET == HWY_SCALAR
+
+static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+    std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
+  return exact_hits_one_by_one(x_first_states);
+}
+
+#else
+
+// exact_hit_from_x_first_state() for many points, a vector of them at a time:
+// each point's two values from five jumps of its first state, then
+// X^2 + Y^2 (below 2^63) against M^2 in 64-bit lanes, even and odd lanes
+// apart.  A vector with a point within the rounding margin of the circle,
+// where the integers must defer to the double-precision test, is decided
+// point by point.
+static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+    std::span<const std::uint32_t> x_first_states, std::int64_t margin) {
+  const state_tag states;
+  const hn::Repartition<std::int64_t, state_tag> wide;
+  const std::size_t vector_lanes = hn::Lanes(states);
+  const auto after = [&](lcg_step step, state_vector x_first) HWY_ATTR {
+    return hn::Add(hn::Mul(x_first, hn::Set(states, step.multiplier)),
+                   hn::Set(states, step.increment));
+  };
+  // rand_r_output(), lane by lane.
+  const auto value_of = [&](state_vector first, state_vector second, state_vector third) HWY_ATTR {
+    return hn::Or(hn::Or(hn::And(hn::ShiftLeft<4>(first), hn::Set(states, 0x7FF00000U)),
+                         hn::And(hn::ShiftRight<6>(second), hn::Set(states, 0x000FFC00U))),
+                  hn::And(hn::ShiftRight<16>(third), hn::Set(states, 0x000003FFU)));
+  };
+  const auto odd_lanes = [&](state_vector values) HWY_ATTR {
+    return hn::BitCast(states, hn::ShiftRight<32>(hn::BitCast(wide, values)));
+  };
+  const auto sum_of_squares = [&](state_vector x, state_vector y) HWY_ATTR {
+    return hn::BitCast(wide, hn::Add(hn::MulEven(x, x), hn::MulEven(y, y)));
+  };
+  const auto near_margin = [&](hn::Vec<decltype(wide)> sum) HWY_ATTR {
+    return hn::And(hn::Gt(sum, hn::Set(wide, max_value_squared - margin - 1)),
+                   hn::Lt(sum, hn::Set(wide, max_value_squared + margin + 1)));
+  };
+  constexpr lcg_step two = power(rand_r_lcg, 2);
+  constexpr lcg_step four = power(rand_r_lcg, 4);
+  constexpr lcg_step five = power(rand_r_lcg, 5);
+  std::int32_t hits = 0;
+  std::size_t point = 0;
+  for (; point + vector_lanes <= x_first_states.size(); point += vector_lanes) {
+    const state_vector x_first = hn::LoadU(states, x_first_states.data() + point);
+    const state_vector x = value_of(x_first, after(rand_r_lcg, x_first), after(two, x_first));
+    const state_vector y = value_of(after(x_first_state_to_y_first_state, x_first),
+                                    after(four, x_first), after(five, x_first));
+    const auto even_sums = sum_of_squares(x, y);
+    const auto odd_sums = sum_of_squares(odd_lanes(x), odd_lanes(y));
+    if (!hn::AllFalse(wide, hn::Or(near_margin(even_sums), near_margin(odd_sums)))) [[unlikely]] {
+      hits += exact_hits_one_by_one(x_first_states.subspan(point, vector_lanes));
+      continue;
+    }
+    const auto m_squared = hn::Set(wide, max_value_squared);
+    hits += static_cast<std::int32_t>(hn::CountTrue(wide, hn::Lt(even_sums, m_squared)) +
+                                      hn::CountTrue(wide, hn::Lt(odd_sums, m_squared)));
+  }
+  return hits + exact_hits_one_by_one(x_first_states.subspan(point));
+}
+
+// Collects the full states of a block's near points and decides them in
+// batches.  The states are rebuilt from the lanes' states at the block's
+// start by one precomputed jump (the lanes keep only the low bits) and
+// gathered first, so that the exact tests then run back to back, a vector at
+// a time, free of the gathering's branches.
+class near_point_batch {
+ public:
+  explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
+      : block_start_states_(block_start_states) {}
+
+  void add(lcg_step from_block_start, std::size_t lane) {
+    states_[gathered_++] = apply(from_block_start, block_start_states_[lane]);
+    if (gathered_ == states_.size()) {
+      decide_gathered();
+    }
+  }
+
+  std::int32_t hits() {
+    decide_gathered();
+    return hits_;
+  }
+
+ private:
+  void decide_gathered() {
+    hits_ += exact_hits_of_x_first_states(std::span(states_.data(), gathered_), rounding_margin);
+    gathered_ = 0;
+  }
+
+  std::span<const std::uint32_t> block_start_states_;
+  std::array<std::uint32_t, 1024> states_;  // written before it is read
+  std::size_t gathered_ = 0;
+  std::int32_t hits_ = 0;
+};
+
+#endif  // HWY_TARGET == HWY_SCALAR
+
+}  // namespace quorvane::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // per-target include guard
