@@ -106,7 +106,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   state_vector states_1 = scaled_lanes(1);
   state_vector states_2 = scaled_lanes(2);
   state_vector states_3 = scaled_lanes(3);
-#if HWY_ARCH_X86 && HWY_TARGET > HWY_AVX3
+#if QUORVANE_EIGHT_VECTORS_A_ROUND
   state_vector states_4 = scaled_lanes(4);
   state_vector states_5 = scaled_lanes(5);
   state_vector states_6 = scaled_lanes(6);
@@ -142,7 +142,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
       const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
       const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
       round_verdicts verdicts = verdicts_of_round(coarse_0, coarse_1, limits);
-#if HWY_TARGET > HWY_AVX3
+#if QUORVANE_EIGHT_VECTORS_A_ROUND
       const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
       const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
       const round_verdicts second = verdicts_of_round(coarse_2, coarse_3, limits);

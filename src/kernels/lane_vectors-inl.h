@@ -37,9 +37,13 @@ using half_mask = hn::Mask<half_tag>;
 // 16-bit vector, and two pairs make a quad, whose verdicts are decided
 // together.  Below AVX-512 a 32-bit multiply takes 10 cycles on recent Intel
 // cores, and two quads a round keep enough chains in flight.
+// Defined anew for each target's pass.
+#undef QUORVANE_EIGHT_VECTORS_A_ROUND
 #if HWY_ARCH_X86 && HWY_TARGET > HWY_AVX3
+#define QUORVANE_EIGHT_VECTORS_A_ROUND 1
 inline constexpr std::size_t vectors_per_round = 8;
 #else
+#define QUORVANE_EIGHT_VECTORS_A_ROUND 0
 inline constexpr std::size_t vectors_per_round = 4;
 #endif
 inline constexpr std::size_t vectors_per_quad = 4;
