@@ -71,9 +71,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
                                                               std::int32_t points,
                                                               near_circle_band band) {
   const state_tag states;
-  const half_tag halves;
   const std::size_t vector_lanes = hn::Lanes(states);
-  const std::size_t vector_halves = hn::Lanes(halves);
   const std::size_t round_lanes = vector_lanes * vectors_per_round;
   if (points < static_cast<std::int32_t>(round_lanes)) {
     // No whole round: the reference loop would draw it all as the tail anyway,
@@ -128,7 +126,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
     return coarse_radius2_of_halves(x_top_16, y_top_16);
   };
 
-#if HWY_ARCH_X86
+#if QUORVANE_VERDICT_BITS
   const verdict_limits limits = limits_of(band);
   const std::uint64_t round_bits =
       round_lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << round_lanes) - 1;
@@ -159,6 +157,8 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
     hits += exact_hits_of_block(std::span(near_log.data(), entries),
                                 std::span(logged_round.data(), entries), jump_by_rounds, lanes);
 #else
+  const half_tag halves;
+  const std::size_t vector_halves = hn::Lanes(halves);
   const half_vector inside_at_most = hn::Set(halves, limit_of_16_bits(band.inside_at_most));
   const half_vector outside_above = hn::Set(halves, limit_of_16_bits(band.outside_above));
   HWY_ALIGN std::array<std::int16_t, rounds_per_block * pairs_per_round * max_halves_per_vector>

@@ -37,9 +37,20 @@ using half_mask = hn::Mask<half_tag>;
 // 16-bit vector, and two pairs make a quad, whose verdicts are decided
 // together.  Below AVX-512 a 32-bit multiply takes 10 cycles on recent Intel
 // cores, and two quads a round keep enough chains in flight.
-// Defined anew for each target's pass.
+// How a round's verdicts leave the vectors (near_log-inl.h): on x86's SIMD
+// targets as bit masks, by mask registers with AVX-512 (2) and by packing to
+// bytes below it (1); elsewhere, and on Highway's emulated targets, they stay
+// in vectors (0).  Defined anew for each target's pass.
+#undef QUORVANE_VERDICT_BITS
 #undef QUORVANE_EIGHT_VECTORS_A_ROUND
-#if HWY_ARCH_X86 && HWY_TARGET > HWY_AVX3
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#define QUORVANE_VERDICT_BITS 2
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+#define QUORVANE_VERDICT_BITS 1
+#else
+#define QUORVANE_VERDICT_BITS 0
+#endif
+#if QUORVANE_VERDICT_BITS == 1
 #define QUORVANE_EIGHT_VECTORS_A_ROUND 1
 inline constexpr std::size_t vectors_per_round = 8;
 #else

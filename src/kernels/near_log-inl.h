@@ -31,7 +31,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-#if HWY_ARCH_X86
+#if QUORVANE_VERDICT_BITS
 
 // On x86 a round's verdicts leave the vectors as bit masks, one bit a point:
 // a popcount counts the sure hits and one word logs the near points, which
@@ -62,7 +62,7 @@ inline verdict_limits limits_of(near_circle_band band) {
   return {hn::Set(halves, outside_above), hn::Set(halves, inside_below), outside_beyond};
 }
 
-#if HWY_TARGET <= HWY_AVX3
+#if QUORVANE_VERDICT_BITS == 2
 
 // Comparisons leave mask registers: bit i of a pair's mask is its half i.
 HWY_INLINE round_verdicts verdicts_of_round(half_vector coarse_0, half_vector coarse_1,
@@ -112,7 +112,7 @@ constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t /*vector_halves*/
   return lane_of_half(2 * quad + in_block / 8, in_quad / 16 * 8 + in_block % 8, vector_lanes);
 }
 
-#endif  // HWY_TARGET <= HWY_AVX3
+#endif  // QUORVANE_VERDICT_BITS == 2
 
 inline constexpr std::size_t rounds_per_block = 256;
 
@@ -142,7 +142,7 @@ static HWY_NOINLINE std::int32_t exact_hits_of_block(
   return batch.hits();
 }
 
-#else  // not x86: counts and near masks stay in vectors
+#else  // counts and near masks stay in vectors
 
 // Rounds between two passes of the exact test: the near masks of a block stay
 // in a log of 16 KiB (L1-resident), and no 16-bit count can overflow.
@@ -181,7 +181,7 @@ static HWY_NOINLINE std::int32_t exact_hits_of_block(
   return batch.hits();
 }
 
-#endif  // HWY_ARCH_X86
+#endif  // QUORVANE_VERDICT_BITS
 
 #endif  // HWY_TARGET != HWY_SCALAR
 
