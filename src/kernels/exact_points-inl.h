@@ -109,30 +109,31 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
 class near_point_batch {
  public:
   explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
-      : block_start_states_(block_start_states) {}
+      : lane_start_states(block_start_states) {}
 
   void add(lcg_step from_block_start, std::size_t lane) {
-    states_[gathered_++] = apply(from_block_start, block_start_states_[lane]);
-    if (gathered_ == states_.size()) {
+    gathered_states[gathered++] = apply(from_block_start, lane_start_states[lane]);
+    if (gathered == gathered_states.size()) {
       decide_gathered();
     }
   }
 
   std::int32_t hits() {
     decide_gathered();
-    return hits_;
+    return decided_hits;
   }
 
  private:
   void decide_gathered() {
-    hits_ += exact_hits_of_x_first_states(std::span(states_.data(), gathered_), rounding_margin);
-    gathered_ = 0;
+    decided_hits +=
+        exact_hits_of_x_first_states(std::span(gathered_states.data(), gathered), rounding_margin);
+    gathered = 0;
   }
 
-  std::span<const std::uint32_t> block_start_states_;
-  std::array<std::uint32_t, 1024> states_;  // written before it is read
-  std::size_t gathered_ = 0;
-  std::int32_t hits_ = 0;
+  std::span<const std::uint32_t> lane_start_states;
+  std::array<std::uint32_t, 1024> gathered_states;  // written before it is read
+  std::size_t gathered = 0;
+  std::int32_t decided_hits = 0;
 };
 
 #endif  // HWY_TARGET == HWY_SCALAR
