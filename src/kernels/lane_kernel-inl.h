@@ -148,7 +148,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
       verdicts.inside |= second.inside << quad_bits;
       verdicts.outside |= second.outside << quad_bits;
 #endif
-      hits += __builtin_popcountll(verdicts.inside);
+      hits += bits_set(verdicts.inside);
       const std::uint64_t near = ~(verdicts.inside | verdicts.outside) & round_bits;
       near_log[entries] = near;
       logged_round[entries] = static_cast<std::uint32_t>(round);

@@ -116,6 +116,19 @@ constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t /*vector_halves*/
 
 inline constexpr std::size_t rounds_per_block = 256;
 
+// The number of bits set.  SSSE3 processors lack the popcount instruction,
+// and there the compiler's builtin would call a library routine every round.
+HWY_INLINE std::int32_t bits_set(std::uint64_t bits) {
+#if HWY_TARGET == HWY_SSSE3
+  bits -= (bits >> 1U) & 0x5555555555555555U;
+  bits = (bits & 0x3333333333333333U) + ((bits >> 2U) & 0x3333333333333333U);
+  bits = (bits + (bits >> 4U)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101U) >> 56U);
+#else
+  return __builtin_popcountll(bits);
+#endif
+}
+
 // The lane each bit of a round's verdicts stands for (x86 vectors have a
 // fixed width, so the table is built at compile time).
 inline constexpr auto lane_of_verdict_bit = [] {
