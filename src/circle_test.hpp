@@ -11,7 +11,8 @@
 
 namespace quorvane {
 
-inline constexpr double rand_r_max_as_double = 2147483647.0;
+inline constexpr std::uint32_t max_value = 2147483647U;  // RAND_MAX of the C library
+inline constexpr auto rand_r_max_as_double = static_cast<double>(max_value);
 
 // The reference test.  The coordinate is a true division: multiplying by the
 // reciprocal differs in the last bit for some values and can move a point
@@ -28,16 +29,14 @@ inline bool exact_hit(std::uint32_t x_value, std::uint32_t y_value) {
 // |X^2 + Y^2 - M^2| > 2560.  Where that holds the integers decide, without
 // the two divisions; the pairs within the margin (about one in 10^15, and the
 // values on the circle's edges) go to exact_hit() itself.
-inline constexpr std::uint32_t max_value = 2147483647U;
 inline constexpr auto max_value_squared =
     static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
 inline constexpr std::int64_t rounding_margin = 2560;
 
 inline bool exact_hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {
-  constexpr std::int64_t m_squared = max_value_squared;
   const auto excess = static_cast<std::int64_t>(std::uint64_t{x_value} * x_value +
                                                 std::uint64_t{y_value} * y_value) -
-                      m_squared;
+                      max_value_squared;
   if (x_value > max_value || y_value > max_value ||
       (excess >= -rounding_margin && excess <= rounding_margin)) [[unlikely]] {
     return exact_hit(x_value, y_value);

@@ -126,15 +126,15 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
     return coarse_radius2_of_halves(x_top_16, y_top_16);
   };
 
+  // Each block of rounds: its hits, sure and exact, and the log of its near
+  // points, then the lanes' states moved on to the next block.
 #if QUORVANE_VERDICT_BITS
   const verdict_limits limits = limits_of(band);
   const std::uint64_t round_bits =
       round_lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << round_lanes) - 1;
   std::array<std::uint64_t, rounds_per_block> near_log;
-  std::int32_t hits = 0;
-  for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
-    const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        plan.points_per_lane - block_start, static_cast<std::int32_t>(rounds_per_block)));
+  const auto hits_of_block = [&](std::size_t block_rounds) HWY_ATTR {
+    std::int32_t hits = 0;
     std::size_t entries = 0;
     for (std::size_t round = 0; round < block_rounds; ++round) {
       const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
@@ -154,8 +154,10 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += static_cast<std::size_t>(near != 0);
     }
-    hits += exact_hits_of_block(std::span(near_log.data(), entries),
-                                std::span(logged_round.data(), entries), jump_by_rounds, lanes);
+    return hits + exact_hits_of_block(std::span(near_log.data(), entries),
+                                      std::span(logged_round.data(), entries), jump_by_rounds,
+                                      lanes);
+  };
 #else
   const half_tag halves;
   const std::size_t vector_halves = hn::Lanes(halves);
@@ -163,11 +165,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   const half_vector outside_above = hn::Set(halves, limit_of_16_bits(band.outside_above));
   HWY_ALIGN std::array<std::int16_t, rounds_per_block * pairs_per_round * max_halves_per_vector>
       near_log;
-  // Sure hits are counted as rounds minus lanes not surely inside.
-  std::int32_t hits = plan.points_per_lane * static_cast<std::int32_t>(round_lanes);
-  for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
-    const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        plan.points_per_lane - block_start, static_cast<std::int32_t>(rounds_per_block)));
+  const auto hits_of_block = [&](std::size_t block_rounds) HWY_ATTR {
     half_vector not_inside = hn::Zero(halves);
     // Counts the lanes not surely inside, returns the near ones.
     const auto verdicts = [&](half_vector coarse) HWY_ATTR {
@@ -186,13 +184,22 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += static_cast<std::size_t>(!hn::AllFalse(halves, hn::Or(near_0, near_1)));
     }
-    // Both halves of a 32-bit lane count at most rounds_per_block each.
+    // Sure hits are the block's points less those not surely inside; both
+    // halves of a 32-bit lane count at most rounds_per_block each.
     const state_vector counts = hn::BitCast(states, not_inside);
-    hits -= static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
+    const auto not_surely_inside = static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
         states, hn::Add(hn::And(counts, hn::Set(states, 0xFFFFU)), hn::ShiftRight<16>(counts)))));
-    hits += exact_hits_of_block(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
-                                lanes);
+    return static_cast<std::int32_t>(block_rounds * round_lanes) - not_surely_inside +
+           exact_hits_of_block(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
+                               lanes);
+  };
 #endif
+
+  std::int32_t hits = 0;
+  for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
+    const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
+        plan.points_per_lane - block_start, static_cast<std::int32_t>(rounds_per_block)));
+    hits += hits_of_block(block_rounds);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);

@@ -143,7 +143,6 @@ inline constexpr auto lane_of_verdict_bit = [] {
 static HWY_NOINLINE std::int32_t exact_hits_of_block(
     std::span<const std::uint64_t> near_log, std::span<const std::uint32_t> logged_round,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
-  // x86 vectors have a fixed width: MaxLanes() is Lanes().
   near_point_batch batch(block_start_states);
   for (std::size_t entry = 0; entry < near_log.size(); ++entry) {
     const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
