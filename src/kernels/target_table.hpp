@@ -9,14 +9,20 @@
 
 #include <hwy/highway.h>
 
+#include <array>
+
 #if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
 // A build for a single target: a table of that one copy.
-#define QUORVANE_TARGET_TABLE(FUNC_NAME)                                                      \
-  static decltype(&HWY_STATIC_DISPATCH(FUNC_NAME)) const HWY_DISPATCH_TABLE(FUNC_NAME)[1] = { \
-      &HWY_STATIC_DISPATCH(FUNC_NAME)}
+#define QUORVANE_TARGET_TABLE(FUNC_NAME)                                                        \
+  static constexpr std::array<decltype(&HWY_STATIC_DISPATCH(FUNC_NAME)), 1> HWY_DISPATCH_TABLE( \
+      FUNC_NAME) {                                                                              \
+    &HWY_STATIC_DISPATCH(FUNC_NAME)                                                             \
+  }
 #else
-#define QUORVANE_TARGET_TABLE(FUNC_NAME)                                                     \
-  static decltype(&HWY_STATIC_DISPATCH(FUNC_NAME)) const HWY_DISPATCH_TABLE(                 \
-      FUNC_NAME)[HWY_MAX_DYNAMIC_TARGETS + 2] = {nullptr, HWY_CHOOSE_TARGET_LIST(FUNC_NAME), \
-                                                 HWY_CHOOSE_FALLBACK(FUNC_NAME)}
+#define QUORVANE_TARGET_TABLE(FUNC_NAME)                                       \
+  static constexpr std::array<decltype(&HWY_STATIC_DISPATCH(FUNC_NAME)),       \
+                              HWY_MAX_DYNAMIC_TARGETS + 2>                     \
+  HWY_DISPATCH_TABLE(FUNC_NAME) {                                              \
+    nullptr, HWY_CHOOSE_TARGET_LIST(FUNC_NAME), HWY_CHOOSE_FALLBACK(FUNC_NAME) \
+  }
 #endif
