@@ -2,7 +2,6 @@
 
 #include <hwy/targets.h>
 
-#include <algorithm>
 #include <limits>
 #include <ostream>
 
@@ -47,18 +46,18 @@ sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform));
 }
 
-std::int32_t shortest_stream_any_kernel_draws() {
-  std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
-  for (const sampler_path path : kernel_paths()) {
-    shortest = std::min(shortest, shortest_stream_in_lanes(path.target));
+std::int32_t shortest_stream_fastest_kernel_draws() {
+  const std::vector<sampler_path> kernels = kernel_paths();
+  if (kernels.empty()) {
+    return std::numeric_limits<std::int32_t>::max();
   }
-  return shortest;
+  return shortest_stream_in_lanes(kernels.front().target);
 }
 
 sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function platform) {
   // The checks cost more than a run of a few points; the literal loop counts
   // such a run exactly as a kernel would.
-  if (longest_stream < shortest_stream_any_kernel_draws()) {
+  if (longest_stream < shortest_stream_fastest_kernel_draws()) {
     return sampler_path::literal;
   }
   return choose_sampler_path(platform);

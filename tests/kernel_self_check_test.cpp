@@ -112,8 +112,8 @@ int counted_rand_r(unsigned int* state) {
   return rand_r(state);
 }
 
-TEST(SamplerPath, ARunTooShortForEveryKernelSkipsTheChecks) {
-  const std::int32_t shortest = shortest_stream_any_kernel_draws();
+TEST(SamplerPath, ARunTooShortForTheFastestKernelSkipsTheChecks) {
+  const std::int32_t shortest = shortest_stream_fastest_kernel_draws();
   if (kernel_paths().empty()) {
     EXPECT_EQ(shortest, 2147483647);
     GTEST_SKIP() << "this build holds no kernel this processor runs";
