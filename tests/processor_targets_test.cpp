@@ -9,9 +9,10 @@
 namespace quorvane {
 namespace {
 
-// Highway's own detection, in its library, is the independent answer; run
-// under each emulated processor model, this compares the two on each.
-TEST(ProcessorTargets, AgreeWithHighwaysDetection) {
+// Highway's own detection, in its library, is the independent answer.  A
+// Dispatch test, so that the runs under each emulated processor model, which
+// pick the dispatch tests, compare the two on each.
+TEST(Dispatch, FindsTheTargetsHighwaysLibraryFinds) {
   const std::int64_t highways = hwy::SupportedTargets();
   const std::int64_t ours = targets_of_this_processor();
   EXPECT_EQ(std::bitset<64>(static_cast<std::uint64_t>(ours)),
