@@ -59,7 +59,10 @@ void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) 
 }
 
 void count_hits(sample_tally& tally, std::int32_t team_size) {
-  count_hits(tally, team_size, choose_sampler_path(rand_r));
+  // Thread 0 draws the longest stream; a run too short for any kernel does
+  // not wait for the kernels' start-up check.
+  const std::int32_t longest_stream = thread_quota(tally.npoints, granted_team(team_size), 0);
+  count_hits(tally, team_size, path_for_streams_up_to(longest_stream, rand_r));
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <hwy/targets.h>
 
+#include <limits>
 #include <ostream>
 
 #include "kernels/kernel_self_check.hpp"
@@ -43,6 +44,23 @@ sampler_path fastest_path(bool generator_verified) {
 
 sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform));
+}
+
+std::int32_t shortest_stream_fastest_kernel_draws() {
+  const std::vector<sampler_path> kernels = kernel_paths();
+  if (kernels.empty()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return shortest_stream_in_lanes(kernels.front().target);
+}
+
+sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function platform) {
+  // The checks cost more than a run of a few points; the literal loop counts
+  // such a run exactly as a kernel would.
+  if (longest_stream < shortest_stream_fastest_kernel_draws()) {
+    return sampler_path::literal;
+  }
+  return choose_sampler_path(platform);
 }
 
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,

@@ -45,6 +45,18 @@ sampler_path fastest_path(bool generator_verified);
 // fastest_path() after checking the generator against `platform`.
 sampler_path choose_sampler_path(rand_r_function platform);
 
+// The fewest points a stream needs before the fastest kernel this processor
+// runs draws it in lanes; that kernel hands every shorter stream to the
+// literal loop.  The largest int32 where there is no kernel.
+std::int32_t shortest_stream_fastest_kernel_draws();
+
+// The path for a run whose longest stream has `longest_stream` points:
+// choose_sampler_path(), unless the fastest kernel would hand even that
+// stream to the literal loop, where the literal loop is taken without
+// checking the generator and the kernels.  (Slower kernels with shorter
+// rounds, the one-lane scalar one among them, draw short streams no faster.)
+sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function platform);
+
 // The hits of `points` samples from the stream at `state`, by `path`.  The
 // lane kernels hand points in `band` to the exact test; the literal loop
 // decides every point exactly.

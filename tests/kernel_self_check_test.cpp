@@ -104,5 +104,27 @@ TEST(SamplerPath, APathThisBuildDoesNotHoldIsNotRunnable) {
   EXPECT_FALSE(processor_runs(sampler_path{-1}));
 }
 
+// Counts how often the run consults the C library's generator: the check of
+// the generator and the kernels' check begin with it.
+int generator_calls = 0;
+int counted_rand_r(unsigned int* state) {
+  ++generator_calls;
+  return rand_r(state);
+}
+
+TEST(SamplerPath, ARunTooShortForTheFastestKernelSkipsTheChecks) {
+  const std::int32_t shortest = shortest_stream_fastest_kernel_draws();
+  if (kernel_paths().empty()) {
+    EXPECT_EQ(shortest, 2147483647);
+    GTEST_SKIP() << "this build holds no kernel this processor runs";
+  }
+  generator_calls = 0;
+  EXPECT_EQ(path_for_streams_up_to(shortest - 1, counted_rand_r), sampler_path::literal);
+  EXPECT_EQ(path_for_streams_up_to(0, counted_rand_r), sampler_path::literal);
+  EXPECT_EQ(generator_calls, 0);
+  EXPECT_EQ(path_for_streams_up_to(shortest, counted_rand_r), choose_sampler_path(rand_r));
+  EXPECT_GT(generator_calls, 0);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -90,6 +90,26 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
   }
 }
 
+// With the coarse test alone deciding (limit 0: almost every point a miss),
+// a stream drawn in lanes counts otherwise than the exact literal loop, so
+// the counts show where the kernel starts to use its lanes.
+TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
+  if (GetParam() == sampler_path::literal) {
+    GTEST_SKIP() << "the literal loop has no lanes";
+  }
+  const std::int32_t shortest = shortest_stream_in_lanes(GetParam().target);
+  ASSERT_GE(shortest, 1);
+  const near_circle_band coarse_only{0, 0};
+  for (const std::uint32_t start : {0U, 3482810411U}) {
+    EXPECT_EQ(count_stream_hits(GetParam(), start, shortest - 1, coarse_only),
+              reference::stream_hits(start, shortest - 1))
+        << "state " << start << ", one point short of a round";
+    EXPECT_EQ(count_stream_hits(GetParam(), start, shortest, coarse_only),
+              points_with_coarse_radius_at_most(start, shortest, 0))
+        << "state " << start << ", one round";
+  }
+}
+
 TEST_P(LaneKernel, ReproducesWholeTeamsThreadByThread) {
   for (const std::int32_t team : {1, 40, 64}) {
     const std::int32_t npoints = 200003;

@@ -15,6 +15,17 @@ namespace quorvane::HWY_NAMESPACE {
 // entry of the table holds the code of the target it is looked up for.
 static std::int64_t compiled_target() { return HWY_TARGET; }
 
+// The fewest points this target's kernel draws in its lanes: a stream shorter
+// than one round goes to the literal loop whole (lane_kernel-inl.h); the
+// scalar target's single lane takes any stream.
+static std::int32_t shortest_lane_stream() {
+#if HWY_TARGET == HWY_SCALAR
+  return 1;
+#else
+  return static_cast<std::int32_t>(hn::Lanes(state_tag()) * vectors_per_round);
+#endif
+}
+
 }  // namespace quorvane::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -22,15 +33,19 @@ HWY_AFTER_NAMESPACE();
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
+#include "kernels/processor_targets.hpp"
+#include "kernels/target_table.hpp"
 
 namespace quorvane {
 
-HWY_EXPORT(count_stream_hits_with_lanes);
-HWY_EXPORT(compiled_target);
-HWY_EXPORT(exact_hits_of_x_first_states);
+QUORVANE_TARGET_TABLE(count_stream_hits_with_lanes);
+QUORVANE_TARGET_TABLE(compiled_target);
+QUORVANE_TARGET_TABLE(exact_hits_of_x_first_states);
+QUORVANE_TARGET_TABLE(shortest_lane_stream);
 
 namespace {
 
@@ -56,15 +71,7 @@ std::size_t dispatch_index(std::int64_t target) {
 
 }  // namespace
 
-std::int64_t targets_this_processor_supports() {
-#if defined(HWY_COMPILE_ONLY_STATIC)
-  // Built for the baseline target alone, without Highway's library and its
-  // run-time detection: the processor runs what the compiler was told it runs.
-  return HWY_STATIC_TARGET;
-#else
-  return hwy::SupportedTargets();
-#endif
-}
+std::int64_t targets_this_processor_supports() { return targets_of_this_processor(); }
 
 bool kernel_compiled_for(std::int64_t target) {
   return is_single_target(target) && (target & HWY_TARGETS) != 0;
@@ -82,6 +89,13 @@ exact_test_kernel exact_test_for_target(std::int64_t target) {
     return nullptr;
   }
   return HWY_DISPATCH_TABLE(exact_hits_of_x_first_states)[dispatch_index(target)];
+}
+
+std::int32_t shortest_stream_in_lanes(std::int64_t target) {
+  if (!kernel_compiled_for(target)) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return HWY_DISPATCH_TABLE(shortest_lane_stream)[dispatch_index(target)]();
 }
 
 std::int64_t target_of_table_entry(std::int64_t target) {

@@ -39,6 +39,12 @@ using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_firs
 // it only where the processor supports that target.
 exact_test_kernel exact_test_for_target(std::int64_t target);
 
+// The fewest points the kernel of `target` draws in its lanes; it hands a
+// shorter stream whole to the literal loop.  The largest int32 where this
+// build holds no kernel for `target`.  Call it only where the processor
+// supports `target`.
+std::int32_t shortest_stream_in_lanes(std::int64_t target);
+
 // The target whose code the table holds where kernel_for_target(`target`)
 // looks: `target` itself in a sound build; 0 when there is no such entry.
 // Call it only where the processor supports `target`.
