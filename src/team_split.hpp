@@ -1,8 +1,7 @@
 #pragma once
 
 // How a run's samples and seeds are shared out among the threads of a team,
-// and how a team too large to start whole is carried by fewer runtime
-// threads.
+// and how many runtime threads carry the team.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,20 +31,20 @@ constexpr std::int32_t thread_quota(std::int32_t npoints, std::int32_t team, std
 // calling thread's stack, so an unbounded team crashes or fails to start.
 inline constexpr std::int32_t runtime_thread_bound = 1024;
 
-// How many thread numbers of a team have anything to draw: those below the
-// sample count, since each draws at most one sample when the team is larger.
-constexpr std::int32_t drawing_threads(std::int32_t npoints, std::int32_t team) {
-  return std::min(team, std::max(npoints, 0));
-}
+// Samples that make one more runtime thread worth its start: below this many
+// per thread, starting and joining it costs more than the sampling it takes
+// over.  (to be measured)
+inline constexpr std::int32_t points_per_runtime_thread = 1000000;
 
-// The runtime threads a region asks for to run a team of `team` (at least 1).
-// Up to the bound that is the team itself; past it, the bound, or fewer when
-// fewer thread numbers have samples to draw.
-constexpr std::int32_t runtime_threads_for(std::int32_t npoints, std::int32_t team) {
-  if (team <= runtime_thread_bound) {
-    return team;
-  }
-  return std::max(std::min(runtime_thread_bound, drawing_threads(npoints, team)), 1);
+// The runtime threads a region asks for to run a team of `team` (at least 1)
+// on `processors`: no more than the team has thread numbers, than the
+// processors the process may run on (more would only take turns on them), or
+// than the bound; one per points_per_runtime_thread samples; at least one.
+// The team and what each of its thread numbers draws do not depend on it.
+constexpr std::int32_t runtime_threads_for(std::int32_t npoints, std::int32_t team,
+                                           std::int32_t processors) {
+  const std::int32_t by_count = npoints / points_per_runtime_thread;
+  return std::max(std::min({team, processors, runtime_thread_bound, by_count}), 1);
 }
 
 // The team whose thread numbers are drawn, once the runtime has granted

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "known_answer_table.hpp"
 #include "process_runner.hpp"
 #include "reference_model.hpp"
 
@@ -167,6 +168,8 @@ std::vector<environment_case> environment_cases() {
   const run_options no_reader{output_target::pipe_without_reader};
   const run_options no_reader_ignored{output_target::pipe_without_reader, 0, true};
   const run_options small_stack{output_target::captured, small_stack_bytes};
+  const run_options one_processor{.processors = 1};
+  const run_options two_processors{.processors = 2};
   return {
       {"FullOutputFails", {"1000", "2"}, full, "", 1, 0},
       {"ClosedOutputFails", {"1000", "2"}, closed, "", 1, 0},
@@ -180,6 +183,28 @@ std::vector<environment_case> environment_cases() {
        0,
        0},
       {"SmallStackTeamAtTheBound", {"100000", "1024"}, small_stack, report_for(100000, 1024), 0, 0},
+      // Teams larger than the processors the run may use: fewer runtime
+      // threads carry all of the team's thread numbers, with streams long
+      // enough to be cut into chunks that several runtime threads share.
+      {"TeamLargerThanOneProcessor", {"6000011", "8"}, one_processor, report_for(6000011, 8), 0, 0},
+      {"TeamLargerThanTwoProcessors",
+       {"6000011", "8"},
+       two_processors,
+       report_for(6000011, 8),
+       0,
+       0},
+      {"HugeTeamOnTwoProcessors",
+       {"3000000", "2147483647"},
+       two_processors,
+       report_for(3000000, 2147483647),
+       0,
+       0},
+      {"TinyCountOnHugeTeamOnOneProcessor",
+       {"5", "1000000"},
+       one_processor,
+       report_for(5, 1000000),
+       0,
+       0},
   };
 }
 
@@ -207,6 +232,40 @@ TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
     EXPECT_EQ(again.exit_status, 0);
   }
   EXPECT_EQ(first.standard_output, report_for(2000001, 5));
+}
+
+// Nothing in the output may depend on the processors a run may use.
+TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
+  const run_options one_processor{.processors = 1};
+  const std::vector<std::vector<std::string>> argument_lists{
+      {"4000037", "3"}, {"4000037", "64"}, {"1000000", "300000"}, {"4096", "2147483647"}};
+  for (const std::vector<std::string>& arguments : argument_lists) {
+    const process_result on_all = run_program(QUORVANE_BINARY, arguments, {});
+    const process_result on_one = run_program(QUORVANE_BINARY, arguments, {}, one_processor);
+    EXPECT_EQ(on_one.standard_output, on_all.standard_output) << arguments[0] << " " << arguments[1];
+    EXPECT_EQ(on_one.exit_status, 0);
+    EXPECT_EQ(on_all.exit_status, 0);
+  }
+}
+
+// The table's rows that take a run under a second on one processor, each
+// with the whole run on one processor and on two.
+TEST(CommandLineProcessors, KnownAnswersOnOneAndOnTwoProcessors) {
+  constexpr std::int32_t most_samples = 20000000;
+  const std::vector<quorvane::known_answer> rows = quorvane::load_known_answers();
+  ASSERT_GE(rows.size(), 15U) << "table not found at " << QUORVANE_KNOWN_ANSWERS;
+  for (const quorvane::known_answer& row : rows) {
+    if (row.npoints > most_samples) {
+      continue;
+    }
+    for (const int processors : {1, 2}) {
+      const process_result result =
+          run_program(QUORVANE_BINARY, {std::to_string(row.npoints), std::to_string(row.team)}, {},
+                      run_options{.processors = processors});
+      EXPECT_EQ(result.standard_output, reference::report(row.npoints, row.hits))
+          << row.npoints << " " << row.team << " on " << processors << " processors";
+    }
+  }
 }
 
 }  // namespace
