@@ -74,7 +74,8 @@ constexpr std::size_t most_pieces_per_chunk(work_chunks work) {
     return 0;
   }
   const std::int32_t shortest = shortest_drawing_stream(work.npoints, work.team);
-  return static_cast<std::size_t>((work.chunk_points - 1) / shortest + 2);
+  const std::int32_t pieces = (work.chunk_points - 1) / shortest + 2;
+  return static_cast<std::size_t>(pieces);
 }
 
 // The piece from the run's point number `point` (0 <= point < npoints) to the

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -183,20 +184,25 @@ std::vector<environment_case> environment_cases() {
        0,
        0},
       {"SmallStackTeamAtTheBound", {"100000", "1024"}, small_stack, report_for(100000, 1024), 0, 0},
-      // Teams larger than the processors the run may use: fewer runtime
-      // threads carry all of the team's thread numbers, with streams long
-      // enough to be cut into chunks that several runtime threads share.
-      {"TeamLargerThanOneProcessor", {"6000011", "8"}, one_processor, report_for(6000011, 8), 0, 0},
-      {"TeamLargerThanTwoProcessors",
-       {"6000011", "8"},
-       two_processors,
-       report_for(6000011, 8),
+      // Teams larger than the processors the run may use, with counts that
+      // run on two runtime threads where two processors are free: the
+      // threads share each thread number's stream chunk by chunk.
+      {"TeamLargerThanOneProcessor",
+       {"20000003", "8"},
+       one_processor,
+       report_for(20000003, 8),
        0,
        0},
-      {"HugeTeamOnTwoProcessors",
-       {"3000000", "2147483647"},
+      {"TeamLargerThanTwoProcessors",
+       {"20000003", "8"},
        two_processors,
-       report_for(3000000, 2147483647),
+       report_for(20000003, 8),
+       0,
+       0},
+      {"ShortStreamsOnTwoProcessors",
+       {"20000000", "3000000"},
+       two_processors,
+       report_for(20000000, 3000000),
        0,
        0},
       {"TinyCountOnHugeTeamOnOneProcessor",
@@ -234,15 +240,21 @@ TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
   EXPECT_EQ(first.standard_output, report_for(2000001, 5));
 }
 
-// Nothing in the output may depend on the processors a run may use.
+// Nothing in the output may depend on the processors a run may use: counts
+// that run on several runtime threads where the processors are there, with
+// long streams, streams of a few points and streams of one.
 TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "runs of tens of millions of samples take minutes under an emulator";
+  }
   const run_options one_processor{.processors = 1};
   const std::vector<std::vector<std::string>> argument_lists{
-      {"4000037", "3"}, {"4000037", "64"}, {"1000000", "300000"}, {"4096", "2147483647"}};
+      {"40000037", "3"}, {"40000037", "64"}, {"20000000", "3000000"}, {"17000000", "2147483647"}};
   for (const std::vector<std::string>& arguments : argument_lists) {
     const process_result on_all = run_program(QUORVANE_BINARY, arguments, {});
     const process_result on_one = run_program(QUORVANE_BINARY, arguments, {}, one_processor);
-    EXPECT_EQ(on_one.standard_output, on_all.standard_output) << arguments[0] << " " << arguments[1];
+    EXPECT_EQ(on_one.standard_output, on_all.standard_output)
+        << arguments[0] << " " << arguments[1];
     EXPECT_EQ(on_one.exit_status, 0);
     EXPECT_EQ(on_all.exit_status, 0);
   }

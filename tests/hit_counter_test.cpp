@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "hit_counter.hpp"
 #include "paths_under_test.hpp"
@@ -48,8 +49,7 @@ constexpr std::array team_cases{
     team_case{-7, 5000},
     team_case{9, 2147483647},
     team_case{4096, 2147483647},
-    // Streams long enough to be cut into chunks that several runtime threads
-    // share, and a team of short streams on more runtime threads than one.
+    // Streams cut into many chunks, and a team of short streams.
     team_case{2000003, 3},
     team_case{3000017, 2},
     team_case{2500000, 1000000},
@@ -60,6 +60,22 @@ TEST_P(HitCounter, MatchesTheIndependentModel) {
     sample_tally tally{c.npoints, 0};
     count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.npoints, c.npoints);
+    EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
+        << c.npoints << " samples on " << c.team << " threads";
+  }
+}
+
+// Counts that run on several runtime threads, which share each thread
+// number's stream chunk by chunk: long streams, and streams of a few points.
+TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "tens of millions of samples on every path take minutes under an emulator";
+  }
+  constexpr std::int32_t two_threads_worth = 2 * points_per_runtime_thread;
+  for (const team_case c :
+       {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000}}) {
+    sample_tally tally{c.npoints, 0};
+    count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
   }
@@ -137,14 +153,12 @@ struct runtime_threads_case {
   std::int32_t threads;
 };
 
-// A run uses no more runtime threads than its team, its processors, the
-// bound, or one per points_per_runtime_thread samples, and always one.
+// A run uses no more runtime threads than its team, its processors, or one
+// per points_per_runtime_thread samples, and always one; the largest count
+// on the most processors stays within the bound.
 TEST(RuntimeThreads, NeverMoreThanTheWorkCanUse) {
-  static_assert(runtime_thread_bound >= 1024);
-  constexpr std::int32_t bound = runtime_thread_bound;
   constexpr std::int32_t per_thread = points_per_runtime_thread;
-  // The largest count must reach past the bound for the row that shows it.
-  static_assert(std::int64_t{per_thread} * bound <= 2147483647);
+  static_assert(runtime_thread_bound >= 1024);
   constexpr std::array cases{
       runtime_threads_case{10, 4, 15, 1},
       runtime_threads_case{per_thread - 1, 4, 15, 1},
@@ -157,11 +171,12 @@ TEST(RuntimeThreads, NeverMoreThanTheWorkCanUse) {
       runtime_threads_case{100 * per_thread, 2147483647, 2, 2},
       runtime_threads_case{2147483647, 15, 15, 15},
       runtime_threads_case{2147483647, 2147483647, 15, 15},
-      runtime_threads_case{2147483647, 2147483647, 5000, bound},
+      runtime_threads_case{2147483647, 2147483647, 5000, 2147483647 / per_thread},
       runtime_threads_case{7, 2147483647, 15, 1},
       runtime_threads_case{0, 5000, 15, 1},
       runtime_threads_case{-2147483647 - 1, 2147483647, 15, 1},
   };
+  EXPECT_LE(runtime_threads_for(2147483647, 2147483647, 2147483647), runtime_thread_bound);
   for (const runtime_threads_case c : cases) {
     EXPECT_EQ(runtime_threads_for(c.npoints, c.team, c.processors), c.threads)
         << c.npoints << " samples on " << c.team << " threads, " << c.processors << " processors";

@@ -63,11 +63,11 @@ std::vector<stream_point> chunked_points(work_chunks work) {
 // runtime threads), longer than several, one point each, and the chunk
 // lengths a run chooses; remainders, more threads than points, no points.
 constexpr std::array chunked_runs{
-    work_chunks{10, 4, 1},        work_chunks{10, 4, 3},        work_chunks{10, 4, 100},
+    work_chunks{10, 4, 1},        work_chunks{10, 4, 3},         work_chunks{10, 4, 100},
     work_chunks{100003, 7, 1000}, work_chunks{100003, 7, 14286}, work_chunks{99999, 40, 7},
-    work_chunks{3, 4, 2},         work_chunks{1000, 70000, 37}, work_chunks{0, 4, 5},
-    work_chunks{-9, 4, 5},        chunk_work(100003, 3),        chunk_work(1000000, 2),
-    chunk_work(5000, 300),        chunk_work(12345, 20000),     chunk_work(700000, 500000),
+    work_chunks{3, 4, 2},         work_chunks{1000, 70000, 37},  work_chunks{0, 4, 5},
+    work_chunks{-9, 4, 5},        chunk_work(100003, 3),         chunk_work(1000000, 2),
+    chunk_work(5000, 300),        chunk_work(12345, 20000),      chunk_work(700000, 500000),
 };
 
 TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
@@ -136,7 +136,8 @@ TEST(WorkChunks, HugeTeamsGiveAStreamAPoint) {
       EXPECT_EQ(piece.points, 1);
       ++expected_thread;
     });
-    EXPECT_EQ(expected_thread, std::min<std::int64_t>((chunk + 1) * chunk_streams_goal, 2147483647));
+    EXPECT_EQ(expected_thread,
+              std::min<std::int64_t>((chunk + 1) * chunk_streams_goal, 2147483647));
   }
   // 2^30 threads share 2^31 - 1 points: all but the last draw two.
   const work_chunks pairs = chunk_work(2147483647, 1073741824);
