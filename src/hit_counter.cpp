@@ -3,9 +3,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "team_split.hpp"
+#include "work_chunks.hpp"
 
 namespace quorvane {
 
@@ -14,6 +17,8 @@ namespace {
 // The team the runtime grants a region that asks for `team_size` threads
 // with dynamic adjustment off: one thread where no further level of
 // parallelism may be active, otherwise the request within the thread limit.
+// The region's own grant cannot tell the nesting cap, since a small count or
+// a single processor asks for one runtime thread, which every level grants.
 std::int32_t granted_team(std::int32_t team_size) {
   if (omp_get_active_level() >= omp_get_max_active_levels()) {
     return 1;
@@ -21,16 +26,18 @@ std::int32_t granted_team(std::int32_t team_size) {
   return std::min(team_size, omp_get_thread_limit());
 }
 
-// The hits of thread numbers first, first + step, ... of a team of `team`.
-// The count is 64-bit because the step past the last number may leave the
-// 32-bit range for a team near 2^31.
-std::int32_t count_thread_numbers(sampler_path path, std::int32_t npoints, std::int32_t team,
-                                  std::int32_t first, std::int32_t step) {
-  const std::int32_t end = drawing_threads(npoints, team);
+// The hits of the chunks this runtime thread takes from `next_chunk` until
+// none is left.
+std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
+                               std::atomic<std::int64_t>& next_chunk) {
+  std::vector<stream_segment> storage(most_pieces_per_chunk(work));
+  const std::int64_t chunks = chunk_count(work);
   std::int32_t hits = 0;
-  for (std::int64_t thread = first; thread < end; thread += step) {
-    const auto number = static_cast<std::int32_t>(thread);
-    hits += count_stream_hits(path, thread_seed(number), thread_quota(npoints, team, number));
+  // Relaxed: the counter only hands out distinct numbers; the hits meet
+  // under the region's atomic add and join.
+  for (std::int64_t chunk = next_chunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
+       chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) {
+    hits += count_segments_hits(path, chunk_segments(work, chunk, storage));
   }
   return hits;
 }
@@ -44,14 +51,13 @@ void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) 
   omp_set_dynamic(0);
   const std::int32_t npoints = tally.npoints;
   const std::int32_t planned_team = granted_team(team_size);
-  const std::int32_t asked = runtime_threads_for(npoints, planned_team);
+  const std::int32_t asked = runtime_threads_for(npoints, planned_team, omp_get_num_procs());
+  std::atomic<std::int64_t> next_chunk{0};
 #pragma omp parallel num_threads(asked) default(none) \
-    shared(tally, npoints, path, planned_team, asked)
+    shared(tally, npoints, path, planned_team, asked, next_chunk)
   {
-    const std::int32_t granted = omp_get_num_threads();
-    const std::int32_t team = effective_team(planned_team, asked, granted);
-    const std::int32_t local_hits =
-        count_thread_numbers(path, npoints, team, omp_get_thread_num(), granted);
+    const std::int32_t team = effective_team(planned_team, asked, omp_get_num_threads());
+    const std::int32_t local_hits = count_chunks_hits(path, chunk_work(npoints, team), next_chunk);
 #pragma omp atomic update
     tally.hits += local_hits;
   }

@@ -73,4 +73,12 @@ std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int3
   return kernel != nullptr ? kernel(state, points, band) : count_hits_literal(state, points);
 }
 
+std::int32_t count_segments_hits(sampler_path path, std::span<const stream_segment> segments) {
+  std::int32_t hits = 0;
+  for (const stream_segment segment : segments) {
+    hits += count_stream_hits(path, segment.state, segment.points);
+  }
+  return hits;
+}
+
 }  // namespace quorvane

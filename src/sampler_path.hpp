@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "circle_test.hpp"
 #include "generator_self_check.hpp"
+#include "stream_segment.hpp"
 
 namespace quorvane {
 
@@ -62,5 +64,10 @@ sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function
 // decides every point exactly.
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                near_circle_band band = proven_band);
+
+// The hits of all `segments` together, by `path`: what a runtime thread
+// counts for one chunk of a run, which holds many segments where the team's
+// streams are short.
+std::int32_t count_segments_hits(sampler_path path, std::span<const stream_segment> segments);
 
 }  // namespace quorvane

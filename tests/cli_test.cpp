@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "known_answer_table.hpp"
 #include "process_runner.hpp"
 #include "reference_model.hpp"
 
@@ -167,6 +169,8 @@ std::vector<environment_case> environment_cases() {
   const run_options no_reader{output_target::pipe_without_reader};
   const run_options no_reader_ignored{output_target::pipe_without_reader, 0, true};
   const run_options small_stack{output_target::captured, small_stack_bytes};
+  const run_options one_processor{.processors = 1};
+  const run_options two_processors{.processors = 2};
   return {
       {"FullOutputFails", {"1000", "2"}, full, "", 1, 0},
       {"ClosedOutputFails", {"1000", "2"}, closed, "", 1, 0},
@@ -180,6 +184,33 @@ std::vector<environment_case> environment_cases() {
        0,
        0},
       {"SmallStackTeamAtTheBound", {"100000", "1024"}, small_stack, report_for(100000, 1024), 0, 0},
+      // Teams larger than the processors the run may use, with counts that
+      // run on two runtime threads where two processors are free: the
+      // threads share each thread number's stream chunk by chunk.
+      {"TeamLargerThanOneProcessor",
+       {"20000003", "8"},
+       one_processor,
+       report_for(20000003, 8),
+       0,
+       0},
+      {"TeamLargerThanTwoProcessors",
+       {"20000003", "8"},
+       two_processors,
+       report_for(20000003, 8),
+       0,
+       0},
+      {"ShortStreamsOnTwoProcessors",
+       {"20000000", "3000000"},
+       two_processors,
+       report_for(20000000, 3000000),
+       0,
+       0},
+      {"TinyCountOnHugeTeamOnOneProcessor",
+       {"5", "1000000"},
+       one_processor,
+       report_for(5, 1000000),
+       0,
+       0},
   };
 }
 
@@ -207,6 +238,46 @@ TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
     EXPECT_EQ(again.exit_status, 0);
   }
   EXPECT_EQ(first.standard_output, report_for(2000001, 5));
+}
+
+// Nothing in the output may depend on the processors a run may use: counts
+// that run on several runtime threads where the processors are there, with
+// long streams, streams of a few points and streams of one.
+TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "runs of tens of millions of samples take minutes under an emulator";
+  }
+  const run_options one_processor{.processors = 1};
+  const std::vector<std::vector<std::string>> argument_lists{
+      {"40000037", "3"}, {"40000037", "64"}, {"20000000", "3000000"}, {"17000000", "2147483647"}};
+  for (const std::vector<std::string>& arguments : argument_lists) {
+    const process_result on_all = run_program(QUORVANE_BINARY, arguments, {});
+    const process_result on_one = run_program(QUORVANE_BINARY, arguments, {}, one_processor);
+    EXPECT_EQ(on_one.standard_output, on_all.standard_output)
+        << arguments[0] << " " << arguments[1];
+    EXPECT_EQ(on_one.exit_status, 0);
+    EXPECT_EQ(on_all.exit_status, 0);
+  }
+}
+
+// The table's rows that take a run under a second on one processor, each
+// with the whole run on one processor and on two.
+TEST(CommandLineProcessors, KnownAnswersOnOneAndOnTwoProcessors) {
+  constexpr std::int32_t most_samples = 20000000;
+  const std::vector<quorvane::known_answer> rows = quorvane::load_known_answers();
+  ASSERT_GE(rows.size(), 15U) << "table not found at " << QUORVANE_KNOWN_ANSWERS;
+  for (const quorvane::known_answer& row : rows) {
+    if (row.npoints > most_samples) {
+      continue;
+    }
+    for (const int processors : {1, 2}) {
+      const process_result result =
+          run_program(QUORVANE_BINARY, {std::to_string(row.npoints), std::to_string(row.team)}, {},
+                      run_options{.processors = processors});
+      EXPECT_EQ(result.standard_output, reference::report(row.npoints, row.hits))
+          << row.npoints << " " << row.team << " on " << processors << " processors";
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "hit_counter.hpp"
 #include "paths_under_test.hpp"
@@ -48,6 +49,10 @@ constexpr std::array team_cases{
     team_case{-7, 5000},
     team_case{9, 2147483647},
     team_case{4096, 2147483647},
+    // Streams cut into many chunks, and a team of short streams.
+    team_case{2000003, 3},
+    team_case{3000017, 2},
+    team_case{2500000, 1000000},
 };
 
 TEST_P(HitCounter, MatchesTheIndependentModel) {
@@ -55,6 +60,22 @@ TEST_P(HitCounter, MatchesTheIndependentModel) {
     sample_tally tally{c.npoints, 0};
     count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.npoints, c.npoints);
+    EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
+        << c.npoints << " samples on " << c.team << " threads";
+  }
+}
+
+// Counts that run on several runtime threads, which share each thread
+// number's stream chunk by chunk: long streams, and streams of a few points.
+TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "tens of millions of samples on every path take minutes under an emulator";
+  }
+  constexpr std::int32_t two_threads_worth = 2 * points_per_runtime_thread;
+  for (const team_case c :
+       {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000}}) {
+    sample_tally tally{c.npoints, 0};
+    count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
   }
@@ -70,22 +91,26 @@ TEST_P(HitCounter, SameArgumentsSameHits) {
 
 // Inside an active region with nesting off, the runtime grants a team of one
 // however many threads are asked for: the share must follow the team that
-// runs, so every sample is still drawn, from thread 0's stream alone.
+// runs, so every sample is still drawn, from thread 0's stream alone.  A
+// small count asks for one runtime thread, whose grant shows no cap, and so
+// does a larger one on a single processor.
 TEST_P(HitCounter, SharesOutAmongTheThreadsThatActuallyRun) {
   const int saved_levels = omp_get_max_active_levels();
   omp_set_max_active_levels(1);
-  std::int32_t hits_in_nested_region = -1;
-#pragma omp parallel num_threads(2) default(none) shared(hits_in_nested_region)
-  {
-#pragma omp single
+  for (const std::int32_t npoints : {7, 50001, 2000003}) {
+    std::int32_t hits_in_nested_region = -1;
+#pragma omp parallel num_threads(2) default(none) shared(hits_in_nested_region, npoints)
     {
-      sample_tally tally{50001, 0};
-      count_hits(tally, 8, GetParam());
-      hits_in_nested_region = tally.hits;
+#pragma omp single
+      {
+        sample_tally tally{npoints, 0};
+        count_hits(tally, 8, GetParam());
+        hits_in_nested_region = tally.hits;
+      }
     }
+    EXPECT_EQ(hits_in_nested_region, reference::run_hits(npoints, 1)) << npoints << " samples";
   }
   omp_set_max_active_levels(saved_levels);
-  EXPECT_EQ(hits_in_nested_region, reference::run_hits(50001, 1));
 }
 
 // Where nesting is allowed, a call from inside a region gets its whole team.
@@ -124,29 +149,37 @@ INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounter, testing::ValuesIn(runnab
 struct runtime_threads_case {
   std::int32_t npoints;
   std::int32_t team;
+  std::int32_t processors;
   std::int32_t threads;
 };
 
-// Up to the bound a team runs on as many runtime threads; past it on the
-// bound, or on one per thread number that has samples when there are fewer.
-TEST(RuntimeThreads, NeverMoreThanTheBound) {
+// A run uses no more runtime threads than its team, its processors, or one
+// per points_per_runtime_thread samples, and always one; the largest count
+// on the most processors stays within the bound.
+TEST(RuntimeThreads, NeverMoreThanTheWorkCanUse) {
+  constexpr std::int32_t per_thread = points_per_runtime_thread;
   static_assert(runtime_thread_bound >= 1024);
-  constexpr std::int32_t bound = runtime_thread_bound;
   constexpr std::array cases{
-      runtime_threads_case{10, 4, 4},
-      runtime_threads_case{3, 1000, 1000},
-      runtime_threads_case{0, bound, bound},
-      runtime_threads_case{100000, bound + 1, bound},
-      runtime_threads_case{200000, 40000, bound},
-      runtime_threads_case{1000, 70000, 1000},
-      runtime_threads_case{7, 2147483647, 7},
-      runtime_threads_case{2147483647, 2147483647, bound},
-      runtime_threads_case{0, 5000, 1},
-      runtime_threads_case{-2147483647 - 1, 2147483647, 1},
+      runtime_threads_case{10, 4, 15, 1},
+      runtime_threads_case{per_thread - 1, 4, 15, 1},
+      runtime_threads_case{per_thread, 4, 15, 1},
+      runtime_threads_case{2 * per_thread, 4, 15, 2},
+      runtime_threads_case{3 * per_thread - 1, 4, 15, 2},
+      runtime_threads_case{100 * per_thread, 4, 15, 4},
+      runtime_threads_case{100 * per_thread, 64, 15, 15},
+      runtime_threads_case{100 * per_thread, 64, 1, 1},
+      runtime_threads_case{100 * per_thread, 2147483647, 2, 2},
+      runtime_threads_case{2147483647, 15, 15, 15},
+      runtime_threads_case{2147483647, 2147483647, 15, 15},
+      runtime_threads_case{2147483647, 2147483647, 5000, 2147483647 / per_thread},
+      runtime_threads_case{7, 2147483647, 15, 1},
+      runtime_threads_case{0, 5000, 15, 1},
+      runtime_threads_case{-2147483647 - 1, 2147483647, 15, 1},
   };
+  EXPECT_LE(runtime_threads_for(2147483647, 2147483647, 2147483647), runtime_thread_bound);
   for (const runtime_threads_case c : cases) {
-    EXPECT_EQ(runtime_threads_for(c.npoints, c.team), c.threads)
-        << c.npoints << " samples on " << c.team << " threads";
+    EXPECT_EQ(runtime_threads_for(c.npoints, c.team, c.processors), c.threads)
+        << c.npoints << " samples on " << c.team << " threads, " << c.processors << " processors";
   }
 }
 

@@ -3,40 +3,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hit_counter.hpp"
+#include "known_answer_table.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
 
 namespace quorvane {
 namespace {
-
-struct known_answer {
-  std::int32_t npoints;
-  std::int32_t team;
-  std::int32_t hits;
-};
-
-std::vector<known_answer> load_known_answers() {
-  std::ifstream table(QUORVANE_KNOWN_ANSWERS);
-  std::vector<known_answer> rows;
-  std::string line;
-  while (std::getline(table, line)) {
-    if (line.empty() || line.front() == '#') {
-      continue;
-    }
-    std::istringstream fields(line);
-    known_answer row{};
-    fields >> row.npoints >> row.team >> row.hits;
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 constexpr std::int32_t most_samples_of_a_small_row = 20000000;
 
@@ -81,11 +57,6 @@ std::vector<known_answer> large_rows() {
   std::vector<known_answer> rows = load_known_answers();
   std::erase_if(rows, is_small);
   return rows;
-}
-
-// For the listing of a failed or skipped row.
-std::ostream& operator<<(std::ostream& out, const known_answer& row) {
-  return out << row.npoints << " samples on " << row.team << " threads, hits " << row.hits;
 }
 
 std::string large_row_name(const testing::TestParamInfo<known_answer>& info) {

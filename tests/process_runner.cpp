@@ -1,6 +1,7 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,7 +102,25 @@ struct child_setup {
   int error_descriptor;
   std::size_t stack_limit_bytes;
   bool ignore_broken_pipe;
+  const cpu_set_t* processors;  // nullptr: the child keeps this process's
 };
+
+// The first `count` of the processors this process may run on.
+cpu_set_t first_processors(int count) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    throw std::runtime_error("cannot read the processors this process runs on");
+  }
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+  }
+  return chosen;
+}
 
 // Runs in the forked child, so it makes async-signal-safe calls only.
 [[noreturn]] void exec_child(const char* program, const child_setup& setup, char* const* argv,
@@ -119,6 +138,9 @@ struct child_setup {
     ready = ready && getrlimit(RLIMIT_STACK, &limit) == 0;
     limit.rlim_cur = setup.stack_limit_bytes;
     ready = ready && setrlimit(RLIMIT_STACK, &limit) == 0;
+  }
+  if (setup.processors != nullptr) {
+    ready = ready && sched_setaffinity(0, sizeof(cpu_set_t), setup.processors) == 0;
   }
   struct sigaction broken_pipe {};
   broken_pipe.sa_handler = setup.ignore_broken_pipe ? SIG_IGN : SIG_DFL;
@@ -179,9 +201,11 @@ process_result run_program(const std::string& program, const std::vector<std::st
       break;
     }
   }
+  const cpu_set_t processors = first_processors(options.processors);
   const child_setup setup{
       options.output == output_target::captured ? out.descriptor : output.number, err.descriptor,
-      options.stack_limit_bytes, options.ignore_broken_pipe};
+      options.stack_limit_bytes, options.ignore_broken_pipe,
+      options.processors > 0 ? &processors : nullptr};
   const pid_t child = fork();
   if (child < 0) {
     throw std::runtime_error("cannot start " + program);

@@ -27,6 +27,8 @@ struct run_options {
   output_target output = output_target::captured;
   std::size_t stack_limit_bytes = 0;  // the child's soft RLIMIT_STACK; 0 keeps ours
   bool ignore_broken_pipe = false;    // start the child with SIGPIPE ignored
+  int processors = 0;  // run the child on the first this many of our processors, as taskset
+                       // would; 0 keeps ours
 };
 
 // Runs `program` with `arguments` in this process's environment, with the
