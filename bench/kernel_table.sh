@@ -2,8 +2,8 @@
 # Runs the kernel benchmark (one thread, pinned to one core) and writes its
 # table into docs/performance.md: points per second of the reference loop and
 # of every kernel this processor runs, at each count the benchmark draws,
-# each kernel's speed against the reference loop, and cycles per point at
-# the core's clock, measured by bench/core_clock.cpp before and after the
+# each kernel's speed against the reference loop, and cycles per point (at
+# the longest stream each path ran) at the core's clock, measured by bench/core_clock.cpp before and after the
 # benchmark on the same core.  The table is stamped with the commit, the
 # machine and the day.  Rebuilds the release preset first.  Needs jq.
 #
@@ -67,20 +67,23 @@ awk -F '\t' -v ghz="$ghz" '
       for (j = i + 1; j <= count_total; ++j)
         if (counts[j] + 0 < counts[i] + 0) { swap = counts[i]; counts[i] = counts[j]; counts[j] = swap }
     first = counts[1]
-    last = counts[count_total]
     header = "| path |"
     rule = "|---|"
     for (i = 1; i <= count_total; ++i) { header = header " " count_name(counts[i]) " |"; rule = rule "---:|" }
-    print header " × literal at " count_name(first) " | cycles a point at " count_name(last) " |"
+    print header " × literal at " count_name(first) " | cycles a point |"
     print rule "---:|---:|"
     for (p = 1; p <= path_count; ++p) {
       path = paths[p]
       line = "| " path " |"
       for (i = 1; i <= count_total; ++i)
         line = line " " (((path, counts[i]) in rate) ? rate_name(rate[path, counts[i]]) : "") " |"
-      speedup = ((path, first) in rate && ("literal", first) in rate) ?
-        sprintf("%.1f", rate[path, first] / rate["literal", first]) : ""
-      cycles = ((path, last) in rate) ? sprintf("%.3f", ghz * 1e9 / rate[path, last]) : ""
+      speedup = ""
+      if ((path, first) in rate && ("literal", first) in rate)
+        speedup = sprintf("%.1f", rate[path, first] / rate["literal", first])
+      # At the longest stream the path ran: the least set-up per point.
+      longest = ""
+      for (i = 1; i <= count_total; ++i) if ((path, counts[i]) in rate) longest = counts[i]
+      cycles = sprintf("%.3f", ghz * 1e9 / rate[path, longest])
       print line " " speedup " | " cycles " |"
     }
   }' "$scratch/rates.tsv" >"$scratch/table.md"
