@@ -83,7 +83,7 @@ awk -F '\t' -v ghz="$ghz" '
       # At the longest stream the path ran: the least set-up per point.
       longest = ""
       for (i = 1; i <= count_total; ++i) if ((path, counts[i]) in rate) longest = counts[i]
-      cycles = sprintf("%.3f", ghz * 1e9 / rate[path, longest])
+      cycles = sprintf("%.3g", ghz * 1e9 / rate[path, longest])
       print line " " speedup " | " cycles " |"
     }
   }' "$scratch/rates.tsv" >"$scratch/table.md"
@@ -91,7 +91,7 @@ awk -F '\t' -v ghz="$ghz" '
   echo
   if [[ -s $scratch/checks.tsv ]]; then
     echo "The start-up checks, once per run:" \
-      "$(awk -F '\t' '{ printf "%s`%s` %.1f %s", NR > 1 ? ", " : "", $1, $2, $3 == "us" ? "µs" : $3 }' \
+      "$(awk -F '\t' '{ printf "%s`%s` %.1f %s", (NR > 1 ? ", " : ""), $1, $2, ($3 == "us" ? "µs" : $3) }' \
         "$scratch/checks.tsv")."
     echo
   fi
