@@ -20,7 +20,10 @@ marker='table written by bench/kernel_table.sh'
 # The last core: the one other work on a shared machine least often lands on.
 core=$(($(nproc) - 1))
 
-scripts/ensure-packages jq
+kernel_library=build/release/src/libquorvane_core.a
+kernel_function=count_stream_hits_with_lanes  # each target's kernel, in namespace N_<target>
+
+scripts/ensure-packages jq clang llvm binutils
 require_markers "$doc" "$marker"
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorvane_kernel_bench quorvane_core_clock >/dev/null
@@ -44,6 +47,68 @@ jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | start
 jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/") | not))
   | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
 [[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
+
+# The kernel's round loop for one target, as llvm-mca reads it: the innermost
+# backward jump, free of calls, whose body holds the most 32-bit multiplies
+# (each vector of lanes takes two a round: to y's first state, to the next
+# point).
+hot_loop() {  # LIBRARY TARGET
+  objdump -d --no-show-raw-insn -C "$1" 2>/dev/null |
+    awk -v name="quorvane::N_$2::$kernel_function(" '
+      function hex(text,   value, i) {
+        for (i = 1; i <= length(text); ++i) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+        return value
+      }
+      index($0, "<" name) && /^[0-9a-f]+ </ { inside = 1; next }
+      inside && /^$/ { inside = 0 }
+      inside && /^ *[0-9a-f]+:\t/ {
+        split($0, part, "\t")
+        address = part[1]; sub(/^ */, "", address); sub(/:$/, "", address)
+        text = part[2]; sub(/ *<.*$/, "", text)
+        lines[++n] = text; at[n] = hex(address)
+      }
+      END {
+        best_muls = 0
+        for (j = 1; j <= n; ++j) {
+          if (split(lines[j], word, " +") != 2 || word[1] !~ /^j/) continue
+          destination = hex(word[2])
+          if (destination >= at[j]) continue
+          muls = 0; calls = 0
+          for (i = 1; i <= j; ++i) if (at[i] >= destination) {
+            if (lines[i] ~ /^v?pmul(ld|udq)/) ++muls
+            if (lines[i] ~ /^call/) ++calls
+          }
+          if (calls == 0 && muls > best_muls) { best_muls = muls; first = destination; last = j }
+        }
+        if (best_muls == 0) exit
+        print "loop:"
+        for (i = 1; i <= last; ++i) if (at[i] >= first) {
+          line = lines[i]
+          if (i == last) sub(/ +[0-9a-f]+$/, " loop", line)
+          print line
+        }
+      }'
+}
+
+# For the loop on stdin: its points a round, llvm-mca's cycles a round, the
+# resource it loads most, and that resource's cycles a round.  A vector's
+# lanes are its register width over 32 bits; SSSE3 has no 32-bit multiply
+# and builds each from two 64-bit ones (pmuludq).
+loop_cost() {  # CPU
+  local loop points
+  loop=$(cat)
+  points=$(awk '
+    /^v?pmulld/ { native += 1 } /^v?pmuludq/ { emulated += 1 }
+    /%zmm/ { width = 16 } /%ymm/ && width < 8 { width = 8 } /%xmm/ && width < 4 { width = 4 }
+    END { print (native > 0 ? native / 2 : emulated / 4) * width }' <<<"$loop")
+  llvm-mca -mcpu="$1" -iterations=200 -resource-pressure -instruction-info=false <<<"$loop" 2>/dev/null |
+    awk -v points="$points" '
+      /^Iterations:/ { iterations = $2 } /^Total Cycles:/ { cycles = $3 }
+      /^\[[0-9.]+\] +- / { names[++named] = $3 }
+      pressure_next { for (i = 1; i <= NF; ++i) if ($i > most) { most = $i; busiest = names[i] }; pressure_next = 0 }
+      /^Resource pressure per iteration:/ { getline; pressure_next = 1 }
+      END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
+}
 
 awk -F '\t' -v ghz="$ghz" '
   function count_name(n,   power) {
@@ -98,6 +163,25 @@ awk -F '\t' -v ghz="$ghz" '
   echo "Measured $day at commit \`$commit\` on $machine: one thread on core $core," \
     "medians of $repetitions repetitions; the core's clock $clock_before GHz before," \
     "$clock_after GHz after (cycles a point at their mean)."
+} >>"$scratch/table.md"
+
+# The loops' bounds, for the vector kernels of this processor that llvm-mca models.
+cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "\([^"]*\)".*/\1/p')
+{
+  echo
+  echo "| path | points a round | cycles a round (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
+  echo "|---|---:|---:|---|---:|---:|---:|"
+  while IFS=$'\t' read -r path count rate; do
+    [[ $count == "$(awk -F '\t' -v p="$path" '$1 == p { c = $2 } END { print c }' "$scratch/rates.tsv")" ]] || continue
+    cost=$(hot_loop "$kernel_library" "$path" | loop_cost "$cpu") || true
+    [[ -n $cost ]] || continue
+    awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
+      bound = $2 / $1; measured = ghz * 1e9 / rate
+      printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
+    }' <<<"$cost"
+  done <"$scratch/rates.tsv"
+  echo
+  echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on each kernel's round loop as this build compiled it; \"measured\" is the cycles a point of the table above."
 } >>"$scratch/table.md"
 cat "$scratch/table.md"
 replace_between_markers "$doc" "$marker" "$scratch/table.md"
