@@ -31,6 +31,7 @@ cmake --build --preset release --target quorvane_kernel_bench quorvane_core_cloc
 commit=$(commit_measured)
 machine=$(machine_measured)
 day=$(date -u +%Y-%m-%d)
+load=$(load_measured)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -162,7 +163,7 @@ awk -F '\t' -v ghz="$ghz" '
   fi
   echo "Measured $day at commit \`$commit\` on $machine: one thread on core $core," \
     "medians of $repetitions repetitions; the core's clock $clock_before GHz before," \
-    "$clock_after GHz after (cycles a point at their mean)."
+    "$clock_after GHz after (cycles a point at their mean); $load at the start."
 } >>"$scratch/table.md"
 
 # The loops' bounds, for the vector kernels of this processor that llvm-mca models.

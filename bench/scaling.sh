@@ -30,6 +30,7 @@ cmake --build --preset release --target quorvane >/dev/null
 commit=$(commit_measured)
 machine=$(machine_measured)
 day=$(date -u +%Y-%m-%d)
+load=$(load_measured)
 
 team_sizes=()
 for ((team = 1; team < cores; team *= 2)); do team_sizes+=("$team"); done
@@ -88,7 +89,7 @@ trap 'rm -f "$doc_table"' EXIT
   echo "|---|---|---|---|"
   awk -F '\t' 'NR > 2 { printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4 }' "$table"
   echo
-  echo "Measured $day at commit \`$commit\` on $machine, fastest of $runs runs."
+  echo "Measured $day at commit \`$commit\` on $machine, fastest of $runs runs; $load at the start."
 } >"$doc_table"
 replace_between_markers "$doc" "$marker" "$doc_table"
 echo "wrote $table, $plot and the table in $doc"

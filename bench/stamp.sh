@@ -21,6 +21,12 @@ machine_measured() {
   echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(uname -m)"
 }
 
+# How busy the machine was: its load average over the last minute, against
+# its core count, so that a reader can tell a quiet run from a crowded one.
+load_measured() {
+  echo "load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
+}
+
 # The marker lines that enclose the table named `what` in a Markdown file.
 begin_marker() { echo "<!-- begin: $1 -->"; }
 end_marker() { echo "<!-- end: $1 -->"; }
