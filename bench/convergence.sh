@@ -21,7 +21,7 @@ source bench/stamp.sh
 binary=build/release/src/quorvane
 team_sizes=(1 4 64)
 colours=("#c0392b" "#27863c" "#7b3fa0")  # one a team size, told apart in print
-table_teams=(1 4)
+table_teams=(1 4 64)
 table_counts=(100 10000 1000000 100000000 2147483647)
 data=docs/convergence.tsv
 plot=docs/convergence.png
@@ -96,8 +96,10 @@ readme_table=$(mktemp)
 trap 'rm -f "$readme_table"' EXIT
 {
   printf '| samples | σ | 95 %% of runs within |'
-  for team in "${table_teams[@]}"; do
-    printf ' \\|pi_est − π\\|, %s thread%s |' "$team" "$([[ $team == 1 ]] || echo s)"
+  for index in "${!table_teams[@]}"; do
+    team=${table_teams[index]}
+    printf ' %s %s thread%s |' "$( ((index == 0)) && echo "error of a run on" || echo on)" \
+      "$team" "$([[ $team == 1 ]] || echo s)"
   done
   printf '\n|---:|---:|---:|'
   printf -- '---:|%.0s' "${table_teams[@]}"
