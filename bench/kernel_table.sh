@@ -172,15 +172,17 @@ cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "
   echo
   echo "| path | points a round | cycles a round (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
   echo "|---|---:|---:|---|---:|---:|---:|"
-  while IFS=$'\t' read -r path count rate; do
-    [[ $count == "$(awk -F '\t' -v p="$path" '$1 == p { c = $2 } END { print c }' "$scratch/rates.tsv")" ]] || continue
+  # Each path's rate at its longest stream, the last the benchmark ran.
+  awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }
+    END { for (i = 1; i <= paths; ++i) print last[order[i]] }' "$scratch/rates.tsv" |
+  while IFS=$'\t' read -r path _ rate; do
     cost=$(hot_loop "$kernel_library" "$path" | loop_cost "$cpu") || true
     [[ -n $cost ]] || continue
     awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
       bound = $2 / $1; measured = ghz * 1e9 / rate
       printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
     }' <<<"$cost"
-  done <"$scratch/rates.tsv"
+  done
   echo
   echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on each kernel's round loop as this build compiled it; \"measured\" is the cycles a point of the table above."
 } >>"$scratch/table.md"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that write measured figures into the docs: what
 # every figure is stamped with (the commit measured, the machine, the day),
 # and the swap of a table between two marker lines of a Markdown file.  A
@@ -33,8 +34,10 @@ end_marker() { echo "<!-- end: $1 -->"; }
 
 # Stops the script before it measures anything when `file` lacks the markers.
 require_markers() {  # FILE WHAT
-  grep -qxF "$(begin_marker "$2")" "$1" && grep -qxF "$(end_marker "$2")" "$1" ||
-    { echo "$1 lacks the lines <!-- begin: $2 --> and <!-- end: $2 -->" >&2; exit 1; }
+  if ! grep -qxF "$(begin_marker "$2")" "$1" || ! grep -qxF "$(end_marker "$2")" "$1"; then
+    echo "$1 lacks the lines <!-- begin: $2 --> and <!-- end: $2 -->" >&2
+    exit 1
+  fi
 }
 
 # Puts the contents of `table_file` between the markers, in place of what was there.
