@@ -30,8 +30,7 @@ marker='table written by bench/convergence.sh'
 
 scripts/ensure-packages gnuplot-nox
 require_markers "$readme" "$marker"
-cmake --preset release >/dev/null
-cmake --build --preset release --target quorvane >/dev/null
+build_release quorvane
 
 commit=$(commit_measured)
 day=$(date -u +%Y-%m-%d)

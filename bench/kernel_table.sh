@@ -25,8 +25,7 @@ kernel_function=count_stream_hits_with_lanes  # each target's kernel, in namespa
 
 scripts/ensure-packages jq clang llvm binutils
 require_markers "$doc" "$marker"
-cmake --preset release >/dev/null
-cmake --build --preset release --target quorvane_kernel_bench quorvane_core_clock >/dev/null
+build_release quorvane_kernel_bench quorvane_core_clock
 
 commit=$(commit_measured)
 machine=$(machine_measured)

@@ -24,8 +24,7 @@ marker='table written by bench/scaling.sh'
 scripts/ensure-packages gnuplot-nox
 require_markers "$doc" "$marker"
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target quorvane >/dev/null
+build_release quorvane
 
 commit=$(commit_measured)
 machine=$(machine_measured)

@@ -1,9 +1,16 @@
 # shellcheck shell=bash
-# Sourced by the scripts that write measured figures into the docs: what
-# every figure is stamped with (the commit measured, the machine, the day),
-# and the swap of a table between two marker lines of a Markdown file.  A
+# Sourced by the scripts that write measured figures into the docs: the
+# build they measure, what every figure is stamped with (the commit
+# measured, the machine, its load), and the swap of a table between two
+# marker lines of a Markdown file.  A
 # figure that carries its commit and machine cannot outlive the code it
 # describes unnoticed.
+
+# The release preset's targets named, built from this checkout: the code measured is this one.
+build_release() {  # TARGET...
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target "$@" >/dev/null
+}
 
 # The commit the program was built from; "+changes" when files that go into
 # the build differ from it (the docs and these scripts do not count).
