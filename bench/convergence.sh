@@ -21,7 +21,6 @@ source bench/stamp.sh
 binary=build/release/src/quorvane
 team_sizes=(1 4 64)
 colours=("#c0392b" "#27863c" "#7b3fa0")  # one a team size, told apart in print
-table_teams=(1 4 64)
 table_counts=(100 10000 1000000 100000000 2147483647)
 data=docs/convergence.tsv
 plot=docs/convergence.png
@@ -90,21 +89,21 @@ done)
 PLOT
 
 # The README's accuracy table: sigma and 2 sigma at a few counts, and the
-# error of a run at each on the first team sizes.
+# error of a run at each on every team size.
 readme_table=$(mktemp)
 trap 'rm -f "$readme_table"' EXIT
 {
   printf '| samples | σ | 95 %% of runs within |'
-  for index in "${!table_teams[@]}"; do
-    team=${table_teams[index]}
+  for index in "${!team_sizes[@]}"; do
+    team=${team_sizes[index]}
     printf ' %s %s thread%s |' "$( ((index == 0)) && echo "error of a run on" || echo on)" \
       "$team" "$([[ $team == 1 ]] || echo s)"
   done
   printf '\n|---:|---:|---:|'
-  printf -- '---:|%.0s' "${table_teams[@]}"
+  printf -- '---:|%.0s' "${team_sizes[@]}"
   echo
   for count in "${table_counts[@]}"; do
-    awk -F '\t' -v count="$count" -v teams="${table_teams[*]}" '
+    awk -F '\t' -v count="$count" -v teams="${team_sizes[*]}" '
       # Two significant digits, written out in decimals.
       function two_digits(value) { return sprintf("%.*f", 1 - int(log(value) / log(10) + 100) + 100, value) }
       function power_name(n) {
