@@ -66,7 +66,7 @@ cat "$table"
 gnuplot <<PLOT
 set terminal pngcairo size 800,500 noenhanced
 set output "$plot"
-set title "quorvane $points points, commit $commit, $day\n$machine"
+set title "quorvane $points points, commit $commit, $day\n$machine; $load"
 set xlabel "threads"
 set ylabel "speedup over one thread"
 set y2label "seconds"
