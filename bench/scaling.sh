@@ -7,12 +7,12 @@
 # describes unnoticed.  It rebuilds the release preset first: the program
 # timed is this checkout's.  Needs gnuplot (Debian: gnuplot-nox).
 #
-#   bench/scaling.sh [runs per team size]
+#   bench/scaling.sh [runs per team size]    (20 when absent)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/stamp.sh
 
-runs=${1:-5}
+runs=${1:-20}  # a shared machine needs many for its fastest to be undisturbed
 binary=build/release/src/quorvane
 points=2147483647
 cores=$(nproc)
@@ -72,7 +72,7 @@ set ylabel "speedup over one thread"
 set y2label "seconds"
 set ytics nomirror
 set y2tics
-set key left top
+set key right center
 set grid
 set datafile separator "\t"
 plot "$table" using 1:3 skip 2 with linespoints title "speedup", \
