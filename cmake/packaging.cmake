@@ -35,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 quorvane draws points in the unit square, each thread of an OpenMP team
 from its own reproducibly seeded rand_r stream, and counts those inside the
 quarter circle. It prints the sample count, the hits and the estimate of pi;
-the same arguments print the same lines on every run and every processor,
-and vector instructions are chosen at run time.")
+the same arguments print the same lines on every run and on every processor
+(but for a count of 0, whose NaN each processor writes its own way). Vector
+instructions are chosen at run time.")
 
 include(CPack)

@@ -29,7 +29,9 @@ void print_usage() {
 // output shows only when the buffer is flushed, so the flush is checked too.
 bool print_report(const sample_tally& tally) {
   // A count of 0 makes this 0.0 / 0.0 at run time: the processor's default
-  // NaN, printed as -nan.  A negative count gives -0.0.
+  // NaN, which glibc prints as -nan on x86-64 and as nan on aarch64 and
+  // s390x (their default NaN has its sign bit clear).  A negative count
+  // gives -0.0.
   const double pi_est = static_cast<double>(tally.hits) / static_cast<double>(tally.npoints) * 4.0;
   bool written = std::printf("npoints: %8d\n", tally.npoints) >= 0;
   written = std::printf("hits:    %8d\n", tally.hits) >= 0 && written;

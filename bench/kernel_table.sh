@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Runs the kernel benchmark (one thread, pinned to one core) and writes its
+# table into docs/performance.md: points per second of the reference loop and
+# of every kernel this processor runs, at each count the benchmark draws,
+# each kernel's speed against the reference loop, and cycles per point (at
+# the longest stream each path ran) at the core's clock, measured by bench/core_clock.cpp before and after the
+# benchmark on the same core.  The table is stamped with the commit, the
+# machine and the day.  Rebuilds the release preset first.  Needs jq.
+#
+#   bench/kernel_table.sh [repetitions]    (3 when absent; the median is quoted)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/stamp.sh
+
+repetitions=${1:-3}
+bench=build/release/bench/quorvane_kernel_bench
+clock=build/release/bench/quorvane_core_clock
+doc=docs/performance.md
+marker='table written by bench/kernel_table.sh'
+# The last core: the one other work on a shared machine least often lands on.
+core=$(($(nproc) - 1))
+
+kernel_library=build/release/src/libquorvane_core.a
+kernel_function=count_stream_hits_with_lanes  # each target's kernel, in namespace N_<target>
+
+scripts/ensure-packages jq clang llvm binutils
+require_markers "$doc" "$marker"
+build_release quorvane_kernel_bench quorvane_core_clock
+
+commit=$(commit_measured)
+machine=$(machine_measured)
+day=$(date -u +%Y-%m-%d)
+load=$(load_measured)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+clock_before=$(taskset -c "$core" "$clock")
+taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$scratch/bench.json"
+clock_after=$(taskset -c "$core" "$clock")
+ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+
+# path, count, median points per second; in the order the benchmark ran them.
+jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/")))
+  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
+  "$scratch/bench.json" >"$scratch/rates.tsv"
+jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/") | not))
+  | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
+[[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
+
+# The kernel's round loop for one target, as llvm-mca reads it: the innermost
+# backward jump, free of calls, whose body holds the most 32-bit multiplies
+# (each vector of lanes takes two a round: to y's first state, to the next
+# point).
+hot_loop() {  # LIBRARY TARGET
+  objdump -d --no-show-raw-insn -C "$1" 2>/dev/null |
+    awk -v name="quorvane::N_$2::$kernel_function(" '
+      function hex(text,   value, i) {
+        for (i = 1; i <= length(text); ++i) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+        return value
+      }
+      index($0, "<" name) && /^[0-9a-f]+ </ { inside = 1; next }
+      inside && /^$/ { inside = 0 }
+      inside && /^ *[0-9a-f]+:\t/ {
+        split($0, part, "\t")
+        address = part[1]; sub(/^ */, "", address); sub(/:$/, "", address)
+        text = part[2]; sub(/ *<.*$/, "", text)
+        lines[++n] = text; at[n] = hex(address)
+      }
+      END {
+        best_muls = 0
+        for (j = 1; j <= n; ++j) {
+          if (split(lines[j], word, " +") != 2 || word[1] !~ /^j/) continue
+          destination = hex(word[2])
+          if (destination >= at[j]) continue
+          muls = 0; calls = 0
+          for (i = 1; i <= j; ++i) if (at[i] >= destination) {
+            if (lines[i] ~ /^v?pmul(ld|udq)/) ++muls
+            if (lines[i] ~ /^call/) ++calls
+          }
+          if (calls == 0 && muls > best_muls) { best_muls = muls; first = destination; last = j }
+        }
+        if (best_muls == 0) exit
+        print "loop:"
+        for (i = 1; i <= last; ++i) if (at[i] >= first) {
+          line = lines[i]
+          if (i == last) sub(/ +[0-9a-f]+$/, " loop", line)
+          print line
+        }
+      }'
+}
+
+# For the loop on stdin: its points a round, llvm-mca's cycles a round, the
+# resource it loads most, and that resource's cycles a round.  A vector's
+# lanes are its register width over 32 bits; SSSE3 has no 32-bit multiply
+# and builds each from two 64-bit ones (pmuludq).
+loop_cost() {  # CPU
+  local loop points
+  loop=$(cat)
+  points=$(awk '
+    /^v?pmulld/ { native += 1 } /^v?pmuludq/ { emulated += 1 }
+    /%zmm/ { width = 16 } /%ymm/ && width < 8 { width = 8 } /%xmm/ && width < 4 { width = 4 }
+    END { print (native > 0 ? native / 2 : emulated / 4) * width }' <<<"$loop")
+  llvm-mca -mcpu="$1" -iterations=200 -resource-pressure -instruction-info=false <<<"$loop" 2>/dev/null |
+    awk -v points="$points" '
+      /^Iterations:/ { iterations = $2 } /^Total Cycles:/ { cycles = $3 }
+      /^\[[0-9.]+\] +- / { names[++named] = $3 }
+      pressure_next { for (i = 1; i <= NF; ++i) if ($i > most) { most = $i; busiest = names[i] }; pressure_next = 0 }
+      /^Resource pressure per iteration:/ { getline; pressure_next = 1 }
+      END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
+}
+
+awk -F '\t' -v ghz="$ghz" '
+  function count_name(n,   power) {
+    if (n == 2147483647) return "2^31 − 1"
+    for (power = 0; 2 ^ power < n; ++power) {}
+    if (2 ^ power == n) return "2^" power
+    power = int(log(n) / log(10))
+    return sprintf("%.2g·10^%d", n / 10 ^ power, power)
+  }
+  function rate_name(rate) {
+    return rate >= 1e9 ? sprintf("%.2f G/s", rate / 1e9) : sprintf("%.0f M/s", rate / 1e6)
+  }
+  {
+    if (!($1 in seen_path)) { seen_path[$1] = 1; paths[++path_count] = $1 }
+    if (!($2 in seen_count)) { seen_count[$2] = 1; counts[++count_total] = $2 }
+    rate[$1, $2] = $3
+  }
+  END {
+    # The counts in increasing order, for the columns.
+    for (i = 1; i <= count_total; ++i)
+      for (j = i + 1; j <= count_total; ++j)
+        if (counts[j] + 0 < counts[i] + 0) { swap = counts[i]; counts[i] = counts[j]; counts[j] = swap }
+    first = counts[1]
+    header = "| path |"
+    rule = "|---|"
+    for (i = 1; i <= count_total; ++i) { header = header " " count_name(counts[i]) " |"; rule = rule "---:|" }
+    print header " × literal at " count_name(first) " | cycles a point |"
+    print rule "---:|---:|"
+    for (p = 1; p <= path_count; ++p) {
+      path = paths[p]
+      line = "| " path " |"
+      for (i = 1; i <= count_total; ++i)
+        line = line " " (((path, counts[i]) in rate) ? rate_name(rate[path, counts[i]]) : "") " |"
+      speedup = ""
+      if ((path, first) in rate && ("literal", first) in rate)
+        speedup = sprintf("%.1f", rate[path, first] / rate["literal", first])
+      # At the longest stream the path ran: the least set-up per point.
+      longest = ""
+      for (i = 1; i <= count_total; ++i) if ((path, counts[i]) in rate) longest = counts[i]
+      cycles = sprintf("%.3g", ghz * 1e9 / rate[path, longest])
+      print line " " speedup " | " cycles " |"
+    }
+  }' "$scratch/rates.tsv" >"$scratch/table.md"
+{
+  echo
+  if [[ -s $scratch/checks.tsv ]]; then
+    echo "The start-up checks, once per run:" \
+      "$(awk -F '\t' '{ printf "%s`%s` %.1f %s", (NR > 1 ? ", " : ""), $1, $2, ($3 == "us" ? "µs" : $3) }' \
+        "$scratch/checks.tsv")."
+    echo
+  fi
+  echo "Measured $day at commit \`$commit\` on $machine: one thread on core $core," \
+    "medians of $repetitions repetitions; the core's clock $clock_before GHz before," \
+    "$clock_after GHz after (cycles a point at their mean); $load at the start."
+} >>"$scratch/table.md"
+
+# The loops' bounds, for the vector kernels of this processor that llvm-mca models.
+cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "\([^"]*\)".*/\1/p')
+{
+  echo
+  echo "| path | points a round | cycles a round (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
+  echo "|---|---:|---:|---|---:|---:|---:|"
+  # Each path's rate at its longest stream, the last the benchmark ran.
+  awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }
+    END { for (i = 1; i <= paths; ++i) print last[order[i]] }' "$scratch/rates.tsv" |
+  while IFS=$'\t' read -r path _ rate; do
+    cost=$(hot_loop "$kernel_library" "$path" | loop_cost "$cpu") || true
+    [[ -n $cost ]] || continue
+    awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
+      bound = $2 / $1; measured = ghz * 1e9 / rate
+      printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
+    }' <<<"$cost"
+  done
+  echo
+  echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on each kernel's round loop as this build compiled it; \"measured\" is the cycles a point of the table above."
+} >>"$scratch/table.md"
+cat "$scratch/table.md"
+replace_between_markers "$doc" "$marker" "$scratch/table.md"
+echo "wrote the kernel table in $doc"
