@@ -120,7 +120,7 @@ struct child_setup {
     limit.rlim_cur = setup.stack_limit_bytes;
     ready = ready && setrlimit(RLIMIT_STACK, &limit) == 0;
   }
-  struct sigaction broken_pipe {};
+  struct sigaction broken_pipe = {};
   broken_pipe.sa_handler = setup.ignore_broken_pipe ? SIG_IGN : SIG_DFL;
   sigemptyset(&broken_pipe.sa_mask);
   ready = ready && sigaction(SIGPIPE, &broken_pipe, nullptr) == 0;
