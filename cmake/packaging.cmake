@@ -48,4 +48,6 @@ quarter circle. It prints the sample count, the hits and the estimate of pi;
 the same arguments print the same lines on every run and every processor,
 and vector instructions are chosen at run time.")
 
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_requirements.cmake")
+
 include(CPack)
