@@ -15,7 +15,7 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
   endforeach()
   if(quorvane_missing)
     list(JOIN quorvane_missing " " quorvane_missing)
-    message(FATAL_ERROR "the Debian package needs ${quorvane_missing}: run scripts/package, "
-      "which installs them, or as root: apt-get install ${quorvane_missing}")
+    message(FATAL_ERROR "the Debian package needs ${quorvane_missing}: run scripts/package "
+      "(which installs what is missing), or as root: apt-get install ${quorvane_missing}")
   endif()
 endif()
