@@ -36,7 +36,10 @@ constexpr std::int64_t whole_range = 2147483647;
 
 void register_path(sampler_path path) {
   const std::string name = "stream_of_points/" + std::string(path_name(path));
-  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), stream_of_points, path);
+  // Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
+  // std::string, which a C string converts to.
+  const char* const c_name = name.c_str();
+  auto* benchmark = benchmark::RegisterBenchmark(c_name, stream_of_points, path);
   benchmark->Arg(short_run)->Unit(benchmark::kMillisecond);
   // The literal loop would take about half a minute at 2^31 - 1 points.
   if (path != sampler_path::literal) {

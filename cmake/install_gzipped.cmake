@@ -1,14 +1,17 @@
 # Debian installs man pages and changelogs compressed with gzip -9n: no file
 # name and no time stamp in the header, so the same sources give the same
-# bytes on every build.
+# bytes on every build.  The rule makes its own output directory: Ninja
+# would create it by itself, Unix Makefiles would not.
 
 find_program(QUORVANE_GZIP gzip REQUIRED)
 
 function(quorvane_install_gzipped file destination)
   get_filename_component(name "${file}" NAME)
-  set(compressed "${CMAKE_CURRENT_BINARY_DIR}/gzipped/${name}.gz")
+  set(directory "${CMAKE_CURRENT_BINARY_DIR}/gzipped")
+  set(compressed "${directory}/${name}.gz")
   add_custom_command(
     OUTPUT "${compressed}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${directory}"
     COMMAND "${QUORVANE_GZIP}" -9n -c "${file}" > "${compressed}"
     DEPENDS "${file}"
     VERBATIM)

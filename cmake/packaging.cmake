@@ -9,6 +9,16 @@ set(CPACK_PACKAGE_CONTACT "the quorvane developers <quorvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
+# Debian strips a package's programs of their .comment section too (the
+# compilers' version strings, from every object linked in), which strip
+# itself keeps: a stripping install (CPack's, or cmake --install --strip)
+# removes it after the program is in place.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quorvane>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 set(quorvane_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
 
@@ -38,5 +48,7 @@ quarter circle. It prints the sample count, the hits and the estimate of pi;
 the same arguments print the same lines on every run and on every processor
 (but for a count of 0, whose NaN each processor writes its own way). Vector
 instructions are chosen at run time.")
+
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_requirements.cmake")
 
 include(CPack)

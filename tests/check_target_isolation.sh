@@ -30,10 +30,13 @@ classified=$(awk '
     print set "\t" name
   }' <<<"$listing" | sort -u)
 
-# The instruction sets each namespace may use.
+# The instruction sets each namespace may use, by the families Highway names
+# its targets in, so that targets newer releases add (AVX3_ZEN4, AVX3_SPR,
+# AVX10_2, ...) are judged without a list to keep up.  SSE2, SCALAR, EMU128
+# and any family not named here are baseline x86-64.
 allowed_sets() {
   case $1 in
-    *::N_AVX3_DL::* | *::N_AVX3::*) echo "ssse3 sse4 avx avx512" ;;
+    *::N_AVX3::* | *::N_AVX3_*::* | *::N_AVX10::* | *::N_AVX10_*::*) echo "ssse3 sse4 avx avx512" ;;
     *::N_AVX2::*) echo "ssse3 sse4 avx" ;;
     *::N_SSE4::*) echo "ssse3 sse4" ;;
     *::N_SSSE3::*) echo "ssse3" ;;
@@ -50,8 +53,13 @@ while IFS=$'\t' read -r set name; do
   fi
 done <<<"$classified"
 
-# The check must see the code it guards: each SIMD target's kernel is there.
-for target in SSSE3 SSE4 AVX2 AVX3; do
+# The check must see the code it guards: the kernel of every target whose
+# namespace appears, and at least those of the targets every Highway release
+# this project builds with compiles for x86-64.
+mapfile -t targets < <(
+  { printf '%s\n' SSSE3 SSE4 AVX2 AVX3; grep -oP 'quorvane::N_\K[A-Z0-9_]+(?=::)' <<<"$listing"; } |
+    sort -u)
+for target in "${targets[@]}"; do
   if ! grep -q "::N_$target::count_stream_hits_with_lanes" <<<"$listing"; then
     echo "no $target kernel in the files given"
     status=1

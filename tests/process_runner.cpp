@@ -142,7 +142,7 @@ cpu_set_t first_processors(int count) {
   if (setup.processors != nullptr) {
     ready = ready && sched_setaffinity(0, sizeof(cpu_set_t), setup.processors) == 0;
   }
-  struct sigaction broken_pipe {};
+  struct sigaction broken_pipe = {};
   broken_pipe.sa_handler = setup.ignore_broken_pipe ? SIG_IGN : SIG_DFL;
   sigemptyset(&broken_pipe.sa_mask);
   ready = ready && sigaction(SIGPIPE, &broken_pipe, nullptr) == 0;
