@@ -62,6 +62,10 @@ enum class x86_feature : unsigned {
   vaes,
   popcntdq,
   bitalg,
+  avx512cd,
+  gfni,
+  avx512bf16,
+  avx512fp16,
 };
 
 constexpr std::uint64_t feature(x86_feature which) { return bit(static_cast<unsigned>(which)); }
@@ -85,11 +89,15 @@ constexpr std::uint64_t avx2_group =
               x86_feature::bmi2, x86_feature::fma, x86_feature::f16c});
 constexpr std::uint64_t avx3_group =
     avx2_group | features({x86_feature::avx512f, x86_feature::avx512vl, x86_feature::avx512dq,
-                           x86_feature::avx512bw});
+                           x86_feature::avx512bw, x86_feature::avx512cd});
 constexpr std::uint64_t avx3_dl_group =
     avx3_group |
     features({x86_feature::vnni, x86_feature::vpclmulqdq, x86_feature::vbmi, x86_feature::vbmi2,
-              x86_feature::vaes, x86_feature::popcntdq, x86_feature::bitalg});
+              x86_feature::vaes, x86_feature::popcntdq, x86_feature::bitalg, x86_feature::gfni});
+// The targets of newer Highway releases: Zen 4 adds BF16 (and Highway takes
+// it on AMD's processors alone), Sapphire Rapids FP16 as well.
+constexpr std::uint64_t avx3_zen4_group = avx3_dl_group | feature(x86_feature::avx512bf16);
+constexpr std::uint64_t avx3_spr_group = avx3_zen4_group | feature(x86_feature::avx512fp16);
 
 struct cpuid_registers {
   unsigned eax = 0;
@@ -98,11 +106,11 @@ struct cpuid_registers {
   unsigned edx = 0;
 };
 
-// The registers of cpuid leaf `leaf`, subleaf 0; all zero where the
+// The registers of cpuid leaf `leaf` and `subleaf`; all zero where the
 // processor has no such leaf.
-cpuid_registers cpuid_leaf(unsigned leaf) {
+cpuid_registers cpuid_leaf(unsigned leaf, unsigned subleaf = 0) {
   cpuid_registers out;
-  if (__get_cpuid_count(leaf, 0, &out.eax, &out.ebx, &out.ecx, &out.edx) == 0) {
+  if (__get_cpuid_count(leaf, subleaf, &out.eax, &out.ebx, &out.ecx, &out.edx) == 0) {
     return cpuid_registers{};
   }
   return out;
@@ -115,22 +123,34 @@ std::uint64_t flag_if(bool present, x86_feature which) { return present ? featur
 std::uint64_t x86_features() {
   const cpuid_registers basic = cpuid_leaf(1);
   const cpuid_registers extended = cpuid_leaf(7);
+  const cpuid_registers extended_1 = cpuid_leaf(7, 1);
   const cpuid_registers amd = cpuid_leaf(0x80000001U);
   using enum x86_feature;
-  return flag_if(is_set(basic.edx, 25), sse) | flag_if(is_set(basic.edx, 26), sse2) |
-         flag_if(is_set(basic.ecx, 0), sse3) | flag_if(is_set(basic.ecx, 1), clmul) |
-         flag_if(is_set(basic.ecx, 9), ssse3) | flag_if(is_set(basic.ecx, 12), fma) |
-         flag_if(is_set(basic.ecx, 19), sse41) | flag_if(is_set(basic.ecx, 20), sse42) |
-         flag_if(is_set(basic.ecx, 25), aes) | flag_if(is_set(basic.ecx, 28), avx) |
-         flag_if(is_set(basic.ecx, 29), f16c) | flag_if(is_set(amd.ecx, 5), lzcnt) |
-         flag_if(is_set(extended.ebx, 3), bmi) | flag_if(is_set(extended.ebx, 5), avx2) |
-         flag_if(is_set(extended.ebx, 8), bmi2) | flag_if(is_set(extended.ebx, 16), avx512f) |
-         flag_if(is_set(extended.ebx, 17), avx512dq) | flag_if(is_set(extended.ebx, 30), avx512bw) |
-         flag_if(is_set(extended.ebx, 31), avx512vl) | flag_if(is_set(extended.ecx, 1), vbmi) |
-         flag_if(is_set(extended.ecx, 6), vbmi2) | flag_if(is_set(extended.ecx, 9), vaes) |
-         flag_if(is_set(extended.ecx, 10), vpclmulqdq) | flag_if(is_set(extended.ecx, 11), vnni) |
-         flag_if(is_set(extended.ecx, 12), bitalg) | flag_if(is_set(extended.ecx, 14), popcntdq);
+  return flag_if(is_set(extended.ebx, 28), avx512cd) | flag_if(is_set(extended.ecx, 8), gfni) |
+         flag_if(is_set(extended_1.eax, 5), avx512bf16) |
+         flag_if(is_set(extended.edx, 23), avx512fp16) | flag_if(is_set(basic.edx, 25), sse) |
+         flag_if(is_set(basic.edx, 26), sse2) | flag_if(is_set(basic.ecx, 0), sse3) |
+         flag_if(is_set(basic.ecx, 1), clmul) | flag_if(is_set(basic.ecx, 9), ssse3) |
+         flag_if(is_set(basic.ecx, 12), fma) | flag_if(is_set(basic.ecx, 19), sse41) |
+         flag_if(is_set(basic.ecx, 20), sse42) | flag_if(is_set(basic.ecx, 25), aes) |
+         flag_if(is_set(basic.ecx, 28), avx) | flag_if(is_set(basic.ecx, 29), f16c) |
+         flag_if(is_set(amd.ecx, 5), lzcnt) | flag_if(is_set(extended.ebx, 3), bmi) |
+         flag_if(is_set(extended.ebx, 5), avx2) | flag_if(is_set(extended.ebx, 8), bmi2) |
+         flag_if(is_set(extended.ebx, 16), avx512f) | flag_if(is_set(extended.ebx, 17), avx512dq) |
+         flag_if(is_set(extended.ebx, 30), avx512bw) | flag_if(is_set(extended.ebx, 31), avx512vl) |
+         flag_if(is_set(extended.ecx, 1), vbmi) | flag_if(is_set(extended.ecx, 6), vbmi2) |
+         flag_if(is_set(extended.ecx, 9), vaes) | flag_if(is_set(extended.ecx, 10), vpclmulqdq) |
+         flag_if(is_set(extended.ecx, 11), vnni) | flag_if(is_set(extended.ecx, 12), bitalg) |
+         flag_if(is_set(extended.ecx, 14), popcntdq);
 }
+
+#if defined(HWY_AVX3_ZEN4)
+// "AuthenticAMD" in cpuid leaf 0's ebx, edx, ecx.
+bool is_amd() {
+  const cpuid_registers vendor = cpuid_leaf(0);
+  return vendor.ebx == 0x68747541U && vendor.edx == 0x69746E65U && vendor.ecx == 0x444D4163U;
+}
+#endif
 
 // The register state the operating system saves on a context switch (XCR0);
 // where it has not enabled XSAVE, only the SSE state, which every x86-64
@@ -161,6 +181,12 @@ std::int64_t x86_targets() {
   targets |= ymm_kept && has_all(flags, avx2_group) ? HWY_AVX2 : 0;
   targets |= zmm_kept && has_all(flags, avx3_group) ? HWY_AVX3 : 0;
   targets |= zmm_kept && has_all(flags, avx3_dl_group) ? HWY_AVX3_DL : 0;
+#if defined(HWY_AVX3_ZEN4)
+  targets |= zmm_kept && is_amd() && has_all(flags, avx3_zen4_group) ? HWY_AVX3_ZEN4 : 0;
+#endif
+#if defined(HWY_AVX3_SPR)
+  targets |= zmm_kept && has_all(flags, avx3_spr_group) ? HWY_AVX3_SPR : 0;
+#endif
   return targets;
 }
 
