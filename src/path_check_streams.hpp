@@ -30,7 +30,7 @@ struct check_stream {
   std::int32_t hits;
 };
 
-inline constexpr std::array<check_stream, 6> check_streams{{
+inline constexpr std::array<check_stream, 8> check_streams{{
     // Thread 36's seed: more than two blocks of the widest kernels' rounds, a
     // partial block and a tail.
     {149477108U, 41651, proven_band, 32629},
@@ -42,6 +42,11 @@ inline constexpr std::array<check_stream, 6> check_streams{{
     // The first point lies in the last cell before the sure misses (R = 16383)
     // and inside the circle: a kernel that misses it has its limit off by one.
     {12288838U, 1031, proven_band, 815},
+    // The first points nearest the circle of all 2^32 states' first points,
+    // inside (X^2 + Y^2 - M^2 = -51615803864) and outside it (83143590092):
+    // a wrong bit as low as bit 5 of a value in the exact test turns them.
+    {2205886684U, 1031, proven_band, 840},
+    {2206062277U, 1031, proven_band, 815},
     // Thread 669's seed, both limits beyond the circle: an inside limit off by one shows.
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.

@@ -17,7 +17,7 @@
 //    shows whichever way it errs.
 //
 //   quorvane_find_check_streams            prints the rows
-// About 5 s on 15 cores (the 2^32-state search), a minute on one.
+// About 10 s on 8 cores (the 2^32-state search), over a minute on one.
 
 #include <omp.h>
 
@@ -151,6 +151,11 @@ int main() {
       print_row(static_cast<std::uint32_t>(start), witness_points, proven, wanted.what);
     }
   }
+  // The first points nearest the circle of all 2^32 states' (from
+  // quorvane_find_nearest_states), inside and outside it: a wrong low bit in
+  // the exact test's assembly of a value turns them first.
+  print_row(2205886684U, witness_points, proven, "nearest inside: X^2 + Y^2 - M^2 = -51615803864");
+  print_row(2206062277U, witness_points, proven, "nearest outside: X^2 + Y^2 - M^2 = 83143590092");
   // Both limits beyond the circle (every R there is a miss): an inside limit
   // off by one either way turns a point.  Both within it: the same for the
   // outside limit.  The limits stay 50 apart, so every kernel's verdicts can

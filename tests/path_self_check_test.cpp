@@ -30,7 +30,8 @@ enum class fault {
   outside_limit_one_lower,
   outside_limit_one_higher,
   loses_the_point_that_fills_a_batch,
-  exact_test_drops_a_bit_of_x,  // a wrong mask where the exact test assembles a value
+  exact_test_drops_bit_24_of_x,  // a wrong mask where the exact test assembles a value
+  exact_test_drops_bit_5_of_x,
   wrong_only_when_every_point_is_exact,
   wrong_only_from_seeds_past_the_wrap,
 };
@@ -40,7 +41,7 @@ struct fake_kernel {
   std::string_view name;
 };
 
-constexpr std::array<fake_kernel, 13> fake_kernels{{
+constexpr std::array<fake_kernel, 14> fake_kernels{{
     {fault::off_by_one_everywhere, "off by one everywhere"},
     {fault::wrong_past_the_first_block, "wrong past the first block"},
     {fault::wrong_past_the_second_block, "wrong past the second block"},
@@ -51,7 +52,8 @@ constexpr std::array<fake_kernel, 13> fake_kernels{{
     {fault::outside_limit_one_lower, "outside limit one lower"},
     {fault::outside_limit_one_higher, "outside limit one higher"},
     {fault::loses_the_point_that_fills_a_batch, "loses the point that fills a batch"},
-    {fault::exact_test_drops_a_bit_of_x, "exact test drops a bit of x"},
+    {fault::exact_test_drops_bit_24_of_x, "exact test drops bit 24 of x"},
+    {fault::exact_test_drops_bit_5_of_x, "exact test drops bit 5 of x"},
     {fault::wrong_only_when_every_point_is_exact, "wrong only when every point is exact"},
     {fault::wrong_only_from_seeds_past_the_wrap, "wrong only from seeds past the wrap"},
 }};
@@ -139,8 +141,11 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
         near % capacity == 0) {
       continue;
     }
-    if (error == fault::exact_test_drops_a_bit_of_x) {
+    if (error == fault::exact_test_drops_bit_24_of_x) {
       values.x &= ~(1U << 24U);
+    }
+    if (error == fault::exact_test_drops_bit_5_of_x) {
+      values.x &= ~(1U << 5U);
     }
     hits += walk::inside_the_circle(values) ? 1 : 0;
   }
