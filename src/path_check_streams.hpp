@@ -45,8 +45,10 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     // The first points nearest the circle of all 2^32 states' first points,
     // inside (X^2 + Y^2 - M^2 = -51615803864) and outside it (83143590092):
     // a wrong bit as low as bit 5 of a value in the exact test turns them.
-    {2205886684U, 1031, proven_band, 840},
-    {2206062277U, 1031, proven_band, 815},
+    // Every point exact, so that they are decided in a full batch's vectors,
+    // not among the few a batch leaves over, which are decided one by one.
+    {2205886684U, 1031, {-1, 2147483647}, 840},
+    {2206062277U, 1031, {-1, 2147483647}, 815},
     // Thread 669's seed, both limits beyond the circle: an inside limit off by one shows.
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.

@@ -153,9 +153,12 @@ int main() {
   }
   // The first points nearest the circle of all 2^32 states' (from
   // quorvane_find_nearest_states), inside and outside it: a wrong low bit in
-  // the exact test's assembly of a value turns them first.
-  print_row(2205886684U, witness_points, proven, "nearest inside: X^2 + Y^2 - M^2 = -51615803864");
-  print_row(2206062277U, witness_points, proven, "nearest outside: X^2 + Y^2 - M^2 = 83143590092");
+  // the exact test's assembly of a value turns them first.  Every point goes
+  // to the exact test, so that the batch fills and these are decided in
+  // vectors, not among the few left over, which are decided one by one.
+  constexpr band every_point{-1, 2147483647};
+  print_row(2205886684U, witness_points, every_point, "nearest inside: -51615803864");
+  print_row(2206062277U, witness_points, every_point, "nearest outside: 83143590092");
   // Both limits beyond the circle (every R there is a miss): an inside limit
   // off by one either way turns a point.  Both within it: the same for the
   // outside limit.  The limits stay 50 apart, so every kernel's verdicts can
