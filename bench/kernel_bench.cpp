@@ -1,7 +1,7 @@
 // Points per second on one thread, for the reference loop and the kernel of
 // every Highway target this processor runs, side by side, at a short count
 // and at the counts a whole thread draws in practice.  Also the cost of the
-// start-up checks that precede every run.
+// start-up checks that precede every run, and the kernel check on each path.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "generator_self_check.hpp"
+#include "path_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
 
@@ -55,6 +56,15 @@ void generator_self_check(benchmark::State& state) {
   }
 }
 
+// The kernel check alone, on one path: what choosing it costs where every
+// faster path has been refused.
+void path_self_check(benchmark::State& state, sampler_path path) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    benchmark::DoNotOptimize(
+        quorvane::path_counts_known_answers(path, quorvane::count_stream_hits));
+  }
+}
+
 void choose_sampler_path(benchmark::State& state) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     benchmark::DoNotOptimize(quorvane::choose_sampler_path(rand_r));
@@ -70,6 +80,11 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);
+  for (const sampler_path path : quorvane::kernel_paths()) {
+    const std::string name = "path_self_check/" + std::string(path_name(path));
+    benchmark::RegisterBenchmark(name.c_str(), path_self_check, path)
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::RegisterBenchmark("choose_sampler_path", choose_sampler_path)
       ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);

@@ -5,9 +5,9 @@
 #include <limits>
 #include <ostream>
 
-#include "kernels/kernel_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "kernels/literal_sampler.hpp"
+#include "path_self_check.hpp"
 
 namespace quorvane {
 

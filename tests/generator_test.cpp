@@ -5,10 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generator_self_check.hpp"
 #include "kernels/lane_plan.hpp"
 #include "rand_r_generator.hpp"
-#include "sampler_path.hpp"
 #include "team_split.hpp"
 
 namespace quorvane {
@@ -113,32 +111,6 @@ TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
     EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 24)) << c.points;
     EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
   }
-}
-
-// Behaves like the C library's rand_r except that its 40th call is off by one.
-int rand_r_off_by_one_late(unsigned int* state) {
-  static thread_local int calls = 0;
-  const int value = rand_r(state);
-  return ++calls % 40 == 0 ? value ^ 1 : value;
-}
-
-int rand_r_other_constants(unsigned int* state) {
-  *state = *state * 69069U + 1U;
-  return static_cast<int>(*state >> 1U);
-}
-
-TEST(SelfCheck, AcceptsTheCLibraryAndRefusesAnyOtherGenerator) {
-  EXPECT_TRUE(generator_matches(rand_r));
-  EXPECT_FALSE(generator_matches(rand_r_off_by_one_late));
-  EXPECT_FALSE(generator_matches(rand_r_other_constants));
-}
-
-TEST(SelfCheck, AFailedCheckFallsBackToTheLiteralLoop) {
-  EXPECT_EQ(choose_sampler_path(rand_r_other_constants), sampler_path::literal);
-  EXPECT_EQ(fastest_path(false), sampler_path::literal);
-  const sampler_path verified = choose_sampler_path(rand_r);
-  EXPECT_NE(verified, sampler_path::literal);
-  EXPECT_TRUE(processor_runs(verified));
 }
 
 TEST(TeamSplit, SeedsWrapAsUnsignedProducts) {

@@ -131,6 +131,12 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
     GTEST_SKIP() << "the literal loop decides each point as it draws it";
   }
   std::vector<std::uint32_t> x_first_states;
+  // First the points nearest the circle of all 2^32 states' (from
+  // tests/find_nearest_states.cpp), inside and outside it: a value assembled
+  // with a wrong bit as low as bit 5 turns them.
+  for (const std::uint32_t before : {2205886684U, 2206062277U}) {
+    x_first_states.push_back(before * 1103515245U + 12345U);
+  }
   std::uint32_t pick = 2463534242U;
   while (x_first_states.size() < 1003) {
     pick ^= pick << 13U;  // xorshift32: any spread of states will do
@@ -290,6 +296,41 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
   EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));     // a real miss that rounds to a hit
   EXPECT_FALSE(exact_hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
   EXPECT_GT(compared, 4000 * 7);
+}
+
+// The pairs farthest from the circle at which the doubles and the integers
+// disagree, found by tests/find_margin_pairs.cpp over every X (the worst on
+// each side of the circle, and the next ones): here exact_hit_by_integers()
+// must defer to the doubles, so a rounding margin below any of these
+// distances (1000, 600, 500, ...) fails.  No generator state's point comes
+// this near the circle (tests/find_nearest_states.cpp), so the kernels' exact
+// test, which takes states, cannot be given these pairs.
+TEST(ExactTest, IntegersDeferWhereTheyDisagreeWithDoublesFarthestFromTheCircle) {
+  struct disagreement {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::int64_t excess;  // X^2 + Y^2 - M^2
+  };
+  constexpr std::array<disagreement, 5> farthest{{
+      {1412044017U, 1617967153U, 1089},
+      {2088958206U, 497935365U, 1052},
+      {1010580568U, 1894838497U, 1024},
+      {1288490213U, 1717986899U, 961},
+      {72219823U, 2146268928U, -96},  // the farthest inside the circle that doubles miss
+  }};
+  constexpr auto m_squared = static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
+  for (const auto& [x_value, y_value, excess] : farthest) {
+    EXPECT_EQ(static_cast<std::int64_t>(std::uint64_t{x_value} * x_value +
+                                        std::uint64_t{y_value} * y_value) -
+                  m_squared,
+              excess);
+    const double x = static_cast<double>(x_value) / 2147483647.0;
+    const double y = static_cast<double>(y_value) / 2147483647.0;
+    const bool doubles_hit = x * x + y * y <= 1.0;
+    EXPECT_NE(doubles_hit, excess <= 0) << x_value << ", " << y_value;
+    EXPECT_EQ(exact_hit_by_integers(x_value, y_value), doubles_hit) << x_value << ", " << y_value;
+    EXPECT_EQ(exact_hit_by_integers(y_value, x_value), doubles_hit) << y_value << ", " << x_value;
+  }
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
 // a time, free of the gathering's branches.
 class near_point_batch {
  public:
+  // Points gathered before they are decided together.
+  static constexpr std::size_t capacity = 1024;
+
   explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
       : lane_start_states(block_start_states) {}
 
@@ -131,7 +134,7 @@ class near_point_batch {
   }
 
   std::span<const std::uint32_t> lane_start_states;
-  std::array<std::uint32_t, 1024> gathered_states;  // written before it is read
+  std::array<std::uint32_t, capacity> gathered_states;  // written before it is read
   std::size_t gathered = 0;
   std::int32_t decided_hits = 0;
 };

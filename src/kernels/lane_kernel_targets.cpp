@@ -7,23 +7,24 @@
 #include <hwy/highway.h>
 
 #include "kernels/lane_kernel-inl.h"
+#include "kernels/lane_kernels.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
 
-// Which target this copy was compiled for, so that a test can see that each
-// entry of the table holds the code of the target it is looked up for.
-static std::int64_t compiled_target() { return HWY_TARGET; }
-
-// The fewest points this target's kernel draws in its lanes: a stream shorter
-// than one round goes to the literal loop whole (lane_kernel-inl.h); the
-// scalar target's single lane takes any stream.
-static std::int32_t shortest_lane_stream() {
+// This target's entry of the table: the target it was compiled for, so that
+// a test can see that each entry holds the code of the target it is looked up
+// for, its own kernel and exact test, and the geometry that decides which of
+// the kernel's branches a stream reaches.
+static target_kernels kernels_of_this_target() {
 #if HWY_TARGET == HWY_SCALAR
-  return 1;
+  // One lane, each point decided as it is drawn: no rounds to fill, no blocks, no batch.
+  constexpr kernel_geometry geometry{1, 0, 0};
 #else
-  return static_cast<std::int32_t>(hn::Lanes(state_tag()) * vectors_per_round);
+  const kernel_geometry geometry{hn::Lanes(state_tag()) * vectors_per_round, rounds_per_block,
+                                 near_point_batch::capacity};
 #endif
+  return {HWY_TARGET, &count_stream_hits_with_lanes, &exact_hits_of_x_first_states, geometry};
 }
 
 }  // namespace quorvane::HWY_NAMESPACE
@@ -31,9 +32,11 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
@@ -42,15 +45,12 @@ HWY_AFTER_NAMESPACE();
 
 namespace quorvane {
 
-QUORVANE_TARGET_TABLE(count_stream_hits_with_lanes);
-QUORVANE_TARGET_TABLE(compiled_target);
-QUORVANE_TARGET_TABLE(exact_hits_of_x_first_states);
-QUORVANE_TARGET_TABLE(shortest_lane_stream);
+QUORVANE_TARGET_TABLE(kernels_of_this_target);
 
 namespace {
 
 constexpr bool is_single_target(std::int64_t target) {
-  return target > 0 && (target & (target - 1)) == 0;
+  return target > 0 && std::has_single_bit(static_cast<std::uint64_t>(target));
 }
 
 // The entry HWY_DYNAMIC_DISPATCH would take if `target` were the best the
@@ -77,42 +77,55 @@ bool kernel_compiled_for(std::int64_t target) {
   return is_single_target(target) && (target & HWY_TARGETS) != 0;
 }
 
-lane_kernel kernel_for_target(std::int64_t target) {
+target_kernels_entry kernels_entry_for_target(std::int64_t target) {
   if (!kernel_compiled_for(target)) {
     return nullptr;
   }
-  return HWY_DISPATCH_TABLE(count_stream_hits_with_lanes)[dispatch_index(target)];
+  return HWY_DISPATCH_TABLE(kernels_of_this_target)[dispatch_index(target)];
+}
+
+std::optional<target_kernels> kernels_for_target(std::int64_t target) {
+  const target_kernels_entry entry = kernels_entry_for_target(target);
+  if (entry == nullptr) {
+    return std::nullopt;
+  }
+  return entry();
+}
+
+lane_kernel kernel_for_target(std::int64_t target) {
+  const std::optional<target_kernels> kernels = kernels_for_target(target);
+  return kernels ? kernels->count_stream_hits : nullptr;
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {
-  if (!kernel_compiled_for(target)) {
-    return nullptr;
-  }
-  return HWY_DISPATCH_TABLE(exact_hits_of_x_first_states)[dispatch_index(target)];
+  const std::optional<target_kernels> kernels = kernels_for_target(target);
+  return kernels ? kernels->exact_hits : nullptr;
 }
 
 std::int32_t shortest_stream_in_lanes(std::int64_t target) {
-  if (!kernel_compiled_for(target)) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return HWY_DISPATCH_TABLE(shortest_lane_stream)[dispatch_index(target)]();
+  const std::optional<target_kernels> kernels = kernels_for_target(target);
+  return kernels ? static_cast<std::int32_t>(kernels->geometry.lanes_per_round)
+                 : std::numeric_limits<std::int32_t>::max();
 }
 
-std::int64_t target_of_table_entry(std::int64_t target) {
-  if (!kernel_compiled_for(target)) {
-    return 0;
+namespace {
+
+// The single target bits of `targets`, best (lowest bit) first.
+std::vector<std::int64_t> single_targets(std::int64_t targets) {
+  std::vector<std::int64_t> singles;
+  for (std::int64_t left = targets; left != 0; left &= left - 1) {
+    singles.push_back(left & -left);
   }
-  return HWY_DISPATCH_TABLE(compiled_target)[dispatch_index(target)]();
+  return singles;
 }
+
+}  // namespace
+
+std::vector<std::int64_t> kernel_targets_compiled() { return single_targets(HWY_TARGETS); }
 
 std::vector<std::int64_t> kernel_targets_this_processor_runs() {
-  std::vector<std::int64_t> targets;
   // Highway numbers better targets with lower bits.
-  for (std::int64_t left = targets_this_processor_supports() & HWY_TARGETS; left != 0;
-       left &= left - 1) {
-    targets.push_back(left & -left);
-  }
-  return targets;
+  return single_targets(targets_this_processor_supports() & HWY_TARGETS);
 }
 
 }  // namespace quorvane

@@ -5,8 +5,13 @@
 // from the rand_r stream that starts at `state`, exactly as
 // count_hits_literal() would.  `band` is where the coarse test hands over to
 // the exact one; tests and the self-check widen it to drive the exact path.
+//
+// Every target exports one entry that holds its own code, looked up in one
+// table, so that no pointer of one target can stand under another's name.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,16 +22,6 @@ namespace quorvane {
 using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
                                      near_circle_band band);
 
-// The Highway targets this processor supports, as bits.
-std::int64_t targets_this_processor_supports();
-
-// Whether this build holds a kernel for `target` (a single target bit).
-bool kernel_compiled_for(std::int64_t target);
-
-// The kernel compiled for `target`, or nullptr when there is none.  Call it
-// only where the processor supports that target.
-lane_kernel kernel_for_target(std::int64_t target);
-
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
 // X^2 + Y^2 lies within `margin` of M^2 are decided one by one by
@@ -35,8 +30,45 @@ lane_kernel kernel_for_target(std::int64_t target);
 using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_first_states,
                                            std::int64_t margin);
 
-// The exact test compiled for `target`, or nullptr when there is none.  Call
-// it only where the processor supports that target.
+// How a kernel walks a stream, which decides which of its branches a stream
+// reaches.  A stream of fewer than `lanes_per_round` points is all tail.
+struct kernel_geometry {
+  std::size_t lanes_per_round;   // points one round of the lanes draws
+  std::size_t rounds_per_block;  // rounds between two passes of the exact test; 0: no blocks
+  std::size_t batch_capacity;    // near points gathered before they are decided; 0: no batch
+};
+
+// What a target exports: the target it was compiled for (HWY_TARGET of that
+// pass), its kernel, its exact test and its geometry.
+struct target_kernels {
+  std::int64_t compiled_for;
+  lane_kernel count_stream_hits;
+  exact_test_kernel exact_hits;
+  kernel_geometry geometry;
+};
+
+// The table's entry for one target: a function of that target's code that
+// returns its target_kernels.
+using target_kernels_entry = target_kernels (*)();
+
+// The Highway targets this processor supports, as bits.
+std::int64_t targets_this_processor_supports();
+
+// Whether this build holds a kernel for `target` (a single target bit).
+bool kernel_compiled_for(std::int64_t target);
+
+// The table's entry for `target`, nullptr when the build holds none.  Safe to
+// look at on any processor; call it only where the processor supports `target`.
+target_kernels_entry kernels_entry_for_target(std::int64_t target);
+
+// What the entry for `target` returns, nothing when the build holds none.
+// Call it only where the processor supports `target`.
+std::optional<target_kernels> kernels_for_target(std::int64_t target);
+
+// The kernel, or the exact test, compiled for `target`, or nullptr when there
+// is none: the fields of kernels_for_target().  Call them only where the
+// processor supports that target.
+lane_kernel kernel_for_target(std::int64_t target);
 exact_test_kernel exact_test_for_target(std::int64_t target);
 
 // The fewest points the kernel of `target` draws in its lanes; it hands a
@@ -45,10 +77,8 @@ exact_test_kernel exact_test_for_target(std::int64_t target);
 // supports `target`.
 std::int32_t shortest_stream_in_lanes(std::int64_t target);
 
-// The target whose code the table holds where kernel_for_target(`target`)
-// looks: `target` itself in a sound build; 0 when there is no such entry.
-// Call it only where the processor supports `target`.
-std::int64_t target_of_table_entry(std::int64_t target);
+// The targets this build holds, best first, whether or not this processor runs them.
+std::vector<std::int64_t> kernel_targets_compiled();
 
 // The targets this build holds and this processor runs, best first.
 std::vector<std::int64_t> kernel_targets_this_processor_runs();

@@ -1,0 +1,58 @@
+#pragma once
+
+// The streams the start-up check runs every kernel on, with the hits a sound
+// kernel counts on each.  Together they reach each branch of every kernel:
+// a stream over more than two blocks of rounds that ends in a partial block
+// and a tail, streams whose near points fill the exact test's batch, and
+// streams that meet the cells at both limits of their band.  A test proves
+// that of each compiled kernel's geometry, and checks every row's hits
+// against a plain loop of its own.  Written by tests/find_check_streams.cpp.
+//
+// Where a band holds the proven one, a sound kernel counts what the literal
+// loop counts.  The two narrowed bands are wrong on purpose: R at or below
+// inside_at_most counts as a hit, R above outside_above as a miss, whatever
+// the circle says, so that a limit off by one in either direction changes the
+// count (at the proven band, one direction would only send more points to the
+// exact test, and the other no stream can show: no state's first point at
+// R = 16360 lies outside the circle).
+
+#include <array>
+#include <cstdint>
+
+#include "circle_test.hpp"
+
+namespace quorvane {
+
+struct check_stream {
+  std::uint32_t state;
+  std::int32_t points;
+  near_circle_band band;
+  std::int32_t hits;
+};
+
+inline constexpr std::array<check_stream, 8> check_streams{{
+    // Thread 36's seed: more than two blocks of the widest kernels' rounds, a
+    // partial block and a tail.
+    {149477108U, 41651, proven_band, 32629},
+    // Thread 2064's seed: about half of the points go to the exact test, both
+    // decisions mixed within every vector.
+    {1411742032U, 4099, {11718, 19531}, 3238},
+    // Every point exact, so the near points fill the batch twice.
+    {0xFFFFFFFFU, 2053, {-1, 2147483647}, 1603},
+    // The first point lies in the last cell before the sure misses (R = 16383)
+    // and inside the circle: a kernel that misses it has its limit off by one.
+    {12288838U, 1031, proven_band, 815},
+    // The first points nearest the circle of all 2^32 states' first points,
+    // inside (X^2 + Y^2 - M^2 = -51615803864) and outside it (83143590092):
+    // a wrong bit as low as bit 5 of a value in the exact test turns them.
+    // Every point exact, so that they are decided in a full batch's vectors,
+    // not among the few a batch leaves over, which are decided one by one.
+    {2205886684U, 1031, {-1, 2147483647}, 840},
+    {2206062277U, 1031, {-1, 2147483647}, 815},
+    // Thread 669's seed, both limits beyond the circle: an inside limit off by one shows.
+    {988213217U, 2053, {16400, 16450}, 1592},
+    // Thread 2588's seed, both limits within it: an outside limit off by one shows.
+    {1678590028U, 2053, {16300, 16350}, 1593},
+}};
+
+}  // namespace quorvane

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kernels/lane_kernels.hpp"
+
+namespace quorvane {
+namespace {
+
+// Every kernel gives the same counts, so only this tells a table that runs
+// one target's code under another's name from a sound one.
+TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
+  const std::vector<std::int64_t> runs = kernel_targets_this_processor_runs();
+  ASSERT_FALSE(runs.empty());
+  std::vector<target_kernels> entries;
+  for (const std::int64_t target : runs) {
+    const std::optional<target_kernels> kernels = kernels_for_target(target);
+    ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
+    EXPECT_EQ(kernels->compiled_for, target) << hwy::TargetName(target);
+    EXPECT_NE(kernels->count_stream_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_NE(kernels->exact_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_EQ(kernel_for_target(target), kernels->count_stream_hits) << hwy::TargetName(target);
+    EXPECT_EQ(exact_test_for_target(target), kernels->exact_hits) << hwy::TargetName(target);
+    entries.push_back(*kernels);
+  }
+  for (std::size_t first = 0; first < entries.size(); ++first) {
+    for (std::size_t second = first + 1; second < entries.size(); ++second) {
+      const auto pair = testing::Message()
+                        << hwy::TargetName(runs[first]) << " and " << hwy::TargetName(runs[second]);
+      EXPECT_NE(entries[first].count_stream_hits, entries[second].count_stream_hits) << pair;
+      EXPECT_NE(entries[first].exact_hits, entries[second].exact_hits) << pair;
+    }
+  }
+}
+
+// The entries of targets this processor cannot run are not called, but
+// their places in the table are still each target's own.
+TEST(LaneKernelTargets, EveryCompiledTargetHasAnEntryOfItsOwn) {
+  const std::vector<std::int64_t> compiled = kernel_targets_compiled();
+  ASSERT_FALSE(compiled.empty());
+  for (std::size_t first = 0; first < compiled.size(); ++first) {
+    EXPECT_TRUE(kernel_compiled_for(compiled[first])) << hwy::TargetName(compiled[first]);
+    EXPECT_NE(kernels_entry_for_target(compiled[first]), nullptr)
+        << hwy::TargetName(compiled[first]);
+    for (std::size_t second = first + 1; second < compiled.size(); ++second) {
+      EXPECT_NE(kernels_entry_for_target(compiled[first]),
+                kernels_entry_for_target(compiled[second]))
+          << hwy::TargetName(compiled[first]) << " and " << hwy::TargetName(compiled[second]);
+    }
+  }
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    EXPECT_TRUE(kernel_compiled_for(target)) << hwy::TargetName(target);
+  }
+}
+
+TEST(LaneKernelTargets, ATargetThisBuildDoesNotHoldHasNoEntry) {
+  EXPECT_FALSE(kernel_compiled_for(HWY_AVX3_DL));  // not built by default
+  EXPECT_EQ(kernels_entry_for_target(HWY_AVX3_DL), nullptr);
+  EXPECT_FALSE(kernels_for_target(HWY_AVX3_DL).has_value());
+  EXPECT_EQ(kernel_for_target(HWY_AVX3_DL), nullptr);
+  EXPECT_EQ(exact_test_for_target(HWY_AVX3_DL), nullptr);
+  for (const std::int64_t not_one_target :
+       {std::int64_t{0}, std::int64_t{-1}, std::int64_t{HWY_AVX2 | HWY_SSE4}}) {
+    EXPECT_FALSE(kernel_compiled_for(not_one_target)) << not_one_target;
+    EXPECT_EQ(kernels_entry_for_target(not_one_target), nullptr) << not_one_target;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "circle_test.hpp"
+#include "kernel_walk.hpp"
+#include "kernels/lane_kernels.hpp"
+#include "path_check_streams.hpp"
+#include "reference_model.hpp"
+
+namespace quorvane {
+namespace {
+
+bool holds_the_proven_band(near_circle_band band) {
+  return band.inside_at_most <= proven_band.inside_at_most &&
+         band.outside_above >= proven_band.outside_above;
+}
+
+TEST(KernelSelfCheckStreams, EachRowHoldsTheHitsAPlainLoopCounts) {
+  for (const check_stream& stream : check_streams) {
+    std::int32_t hits = 0;
+    for (const walk::drawn_point point : walk::draw_points(stream.state, stream.points)) {
+      hits += walk::counted_as_hit(point, stream.band) ? 1 : 0;
+    }
+    EXPECT_EQ(stream.hits, hits) << "state " << stream.state;
+    if (holds_the_proven_band(stream.band)) {  // then the coarse verdicts are all true
+      EXPECT_EQ(stream.hits, reference::stream_hits(stream.state, stream.points))
+          << "state " << stream.state;
+    }
+  }
+}
+
+// The branches of a kernel of `geometry` that no check stream reaches, each
+// found by walking the streams with the C library's rand_r.
+std::vector<std::string> branches_missed(kernel_geometry geometry) {
+  std::vector<std::string> missed;
+  const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  bool blocks_then_partial_then_tail = false;
+  bool batch_filled = false;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::array<bool, 4>> limit_cells_met;
+  for (const check_stream& stream : check_streams) {
+    const walk::stream_shape shape = walk::shape_of(geometry, stream.points);
+    blocks_then_partial_then_tail =
+        blocks_then_partial_then_tail ||
+        (shape.rounds > 2 * rounds_per_block && shape.last_block_partial() &&
+         shape.points_in_rounds < stream.points);
+    const std::vector<walk::drawn_point> drawn = walk::draw_points(stream.state, stream.points);
+    std::vector<std::int64_t> near_in_block(static_cast<std::size_t>(shape.blocks()), 0);
+    const std::array<std::int64_t, 4> cells{
+        stream.band.inside_at_most, std::int64_t{stream.band.inside_at_most} + 1,
+        stream.band.outside_above, std::int64_t{stream.band.outside_above} + 1};
+    auto& met = limit_cells_met[{stream.band.inside_at_most, stream.band.outside_above}];
+    for (std::int64_t point = 0; point < shape.points_in_rounds; ++point) {
+      const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
+      if (walk::goes_to_exact_test(values, stream.band)) {
+        ++near_in_block[static_cast<std::size_t>(shape.block_of(point))];
+      }
+      for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        met.at(cell) = met.at(cell) || walk::coarse_radius_of(values) == cells.at(cell);
+      }
+    }
+    for (const std::int64_t near : near_in_block) {
+      batch_filled = batch_filled || (capacity > 0 && near >= capacity);
+    }
+  }
+  if (rounds_per_block > 0 && !blocks_then_partial_then_tail) {
+    missed.emplace_back("a stream over two block boundaries ending in a partial block and a tail");
+  }
+  // A block too short to hold a whole batch never fills one.
+  const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
+  if (capacity > 0 && capacity <= lanes * rounds_per_block && !batch_filled) {
+    missed.emplace_back("a full batch of near points");
+  }
+  for (const auto& [band, met] : limit_cells_met) {
+    // Limits outside R's range (0 .. 32736) have no cells to meet.
+    const bool limits_in_range = band.first >= 0 && band.second < 32736;
+    for (std::size_t cell = 0; cell < met.size(); ++cell) {
+      if (limits_in_range && !met.at(cell)) {
+        missed.push_back("limit cell " + std::to_string(cell) + " of band " +
+                         std::to_string(band.first) + ".." + std::to_string(band.second));
+      }
+    }
+  }
+  return missed;
+}
+
+TEST(KernelSelfCheckStreams, ReachEveryBranchOfEveryKernelThisProcessorRuns) {
+  const std::vector<std::int64_t> targets = kernel_targets_this_processor_runs();
+  ASSERT_FALSE(targets.empty());
+  for (const std::int64_t target : targets) {
+    const std::optional<target_kernels> kernels = kernels_for_target(target);
+    ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
+    EXPECT_EQ(branches_missed(kernels->geometry), std::vector<std::string>{})
+        << hwy::TargetName(target);
+  }
+}
+
+// The same reasoning finds the gaps of streams too short for a geometry.
+TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
+  // Blocks four times the widest kernel's, and a batch larger than any block.
+  const std::vector<std::string> missed = branches_missed(kernel_geometry{64, 1024, 1 << 17});
+  ASSERT_EQ(missed.size(), 1U);
+  EXPECT_EQ(missed.front(),
+            "a stream over two block boundaries ending in a partial block and a tail");
+  EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
+            std::vector<std::string>{"a full batch of near points"});
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "circle_test.hpp"
+#include "kernel_walk.hpp"
+#include "kernels/lane_kernels.hpp"
+#include "path_self_check.hpp"
+#include "sampler_path.hpp"
+
+namespace quorvane {
+namespace {
+
+// How a fake kernel errs: each fault touches one branch of a kernel alone.
+enum class fault {
+  none,
+  off_by_one_everywhere,
+  wrong_past_the_first_block,   // a wrong jump from one block to the next
+  wrong_past_the_second_block,  // ... only from the second boundary on
+  wrong_only_in_a_partial_block,
+  wrong_only_in_the_tail,  // the tail drawn from a wrong state
+  inside_limit_one_higher,
+  inside_limit_one_lower,
+  outside_limit_one_lower,
+  outside_limit_one_higher,
+  loses_the_point_that_fills_a_batch,
+  exact_test_drops_bit_24_of_x,  // a wrong mask where the exact test assembles a value
+  exact_test_drops_bit_5_of_x,
+  wrong_only_when_every_point_is_exact,
+  wrong_only_from_seeds_past_the_wrap,
+};
+
+struct fake_kernel {
+  fault error;
+  std::string_view name;
+};
+
+constexpr std::array<fake_kernel, 14> fake_kernels{{
+    {fault::off_by_one_everywhere, "off by one everywhere"},
+    {fault::wrong_past_the_first_block, "wrong past the first block"},
+    {fault::wrong_past_the_second_block, "wrong past the second block"},
+    {fault::wrong_only_in_a_partial_block, "wrong only in a partial block"},
+    {fault::wrong_only_in_the_tail, "wrong only in the tail"},
+    {fault::inside_limit_one_higher, "inside limit one higher"},
+    {fault::inside_limit_one_lower, "inside limit one lower"},
+    {fault::outside_limit_one_lower, "outside limit one lower"},
+    {fault::outside_limit_one_higher, "outside limit one higher"},
+    {fault::loses_the_point_that_fills_a_batch, "loses the point that fills a batch"},
+    {fault::exact_test_drops_bit_24_of_x, "exact test drops bit 24 of x"},
+    {fault::exact_test_drops_bit_5_of_x, "exact test drops bit 5 of x"},
+    {fault::wrong_only_when_every_point_is_exact, "wrong only when every point is exact"},
+    {fault::wrong_only_from_seeds_past_the_wrap, "wrong only from seeds past the wrap"},
+}};
+
+// Whether a kernel of `geometry` has the branch `error` breaks.
+bool has_the_branch(kernel_geometry geometry, fault error) {
+  switch (error) {
+    case fault::wrong_past_the_first_block:
+    case fault::wrong_past_the_second_block:
+    case fault::wrong_only_in_a_partial_block:
+      return geometry.rounds_per_block > 0;
+    case fault::wrong_only_in_the_tail:
+      return geometry.lanes_per_round > 1;
+    case fault::loses_the_point_that_fills_a_batch:
+      return geometry.batch_capacity > 0 &&
+             geometry.batch_capacity <= geometry.lanes_per_round * geometry.rounds_per_block;
+    default:
+      return true;
+  }
+}
+
+// Whether the point is drawn from a wrong state, as after a wrong jump.
+bool drawn_from_a_wrong_state(fault error, const walk::stream_shape& shape, std::int64_t point) {
+  if (!shape.in_rounds(point)) {
+    return error == fault::wrong_only_in_the_tail;
+  }
+  const std::int64_t block = shape.block_of(point);
+  switch (error) {
+    case fault::wrong_past_the_first_block:
+      return block >= 1;
+    case fault::wrong_past_the_second_block:
+      return block >= 2;
+    case fault::wrong_only_in_a_partial_block:
+      return shape.last_block_partial() && block == shape.blocks() - 1;
+    default:
+      return false;
+  }
+}
+
+bool every_point_exact(near_circle_band band) {
+  return band.inside_at_most < 0 && band.outside_above >= 32736;
+}
+
+bool seed_past_the_wrap(std::uint32_t state) {
+  const std::uint32_t thread = state * 102505021U;  // 102505021 inverts 123456789
+  return thread >= 35 && thread < 2147483648U;
+}
+
+// A kernel of `geometry`, modelled from the kernels' rules on the C library's
+// rand_r and wrong as `error` says; with fault::none, a sound one.
+std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_t state,
+                             std::int32_t points, near_circle_band band) {
+  const std::int64_t count = points < 0 ? 0 : points;
+  const std::vector<walk::drawn_point> drawn = walk::draw_points(state, count);
+  // Where a wrong jump lands: another stream, point for point.
+  const std::vector<walk::drawn_point> elsewhere = walk::draw_points(state ^ 0x5BD1E995U, count);
+  const walk::stream_shape shape = walk::shape_of(geometry, count);
+  const std::int64_t inside_at_most = std::int64_t{band.inside_at_most} +
+                                      (error == fault::inside_limit_one_higher ? 1 : 0) -
+                                      (error == fault::inside_limit_one_lower ? 1 : 0);
+  const std::int64_t outside_above = std::int64_t{band.outside_above} +
+                                     (error == fault::outside_limit_one_higher ? 1 : 0) -
+                                     (error == fault::outside_limit_one_lower ? 1 : 0);
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  std::vector<std::int64_t> near_in_block(static_cast<std::size_t>(shape.blocks()), 0);
+  std::int32_t hits = 0;
+  for (std::int64_t point = 0; point < count; ++point) {
+    walk::drawn_point values = drawn_from_a_wrong_state(error, shape, point)
+                                   ? elsewhere[static_cast<std::size_t>(point)]
+                                   : drawn[static_cast<std::size_t>(point)];
+    if (!shape.in_rounds(point)) {
+      hits += walk::inside_the_circle(values) ? 1 : 0;
+      continue;
+    }
+    const std::int64_t coarse = walk::coarse_radius_of(values);
+    if (coarse <= inside_at_most) {
+      ++hits;
+      continue;
+    }
+    if (coarse > outside_above) {
+      continue;
+    }
+    const std::int64_t near = ++near_in_block[static_cast<std::size_t>(shape.block_of(point))];
+    if (error == fault::loses_the_point_that_fills_a_batch && capacity > 0 &&
+        near % capacity == 0) {
+      continue;
+    }
+    if (error == fault::exact_test_drops_bit_24_of_x) {
+      values.x &= ~(1U << 24U);
+    }
+    if (error == fault::exact_test_drops_bit_5_of_x) {
+      values.x &= ~(1U << 5U);
+    }
+    hits += walk::inside_the_circle(values) ? 1 : 0;
+  }
+  const bool off =
+      error == fault::off_by_one_everywhere ||
+      (error == fault::wrong_only_when_every_point_is_exact && every_point_exact(band)) ||
+      (error == fault::wrong_only_from_seeds_past_the_wrap && seed_past_the_wrap(state));
+  return hits + (off ? 1 : 0);
+}
+
+// Stand-ins for three kernels: a counter that runs the model with `error` on
+// `faulty` and a sound model on every other path, so that no test here
+// depends on the processor.
+constexpr std::array<sampler_path, 3> candidates{sampler_path{HWY_AVX3}, sampler_path{HWY_AVX2},
+                                                 sampler_path{HWY_SSE4}};
+
+stream_counter counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
+  return [=](sampler_path path, std::uint32_t state, std::int32_t points, near_circle_band band) {
+    return modelled_kernel(geometry, path == faulty ? error : fault::none, state, points, band);
+  };
+}
+
+// The geometries of the kernels this processor runs.
+std::vector<kernel_geometry> geometries_here() {
+  std::vector<kernel_geometry> geometries;
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    const std::optional<target_kernels> kernels = kernels_for_target(target);
+    if (kernels.has_value()) {
+      geometries.push_back(kernels->geometry);
+    }
+  }
+  return geometries;
+}
+
+TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
+  const std::vector<kernel_geometry> geometries = geometries_here();
+  ASSERT_FALSE(geometries.empty());
+  for (const kernel_geometry geometry : geometries) {
+    const auto label = testing::Message()
+                       << geometry.lanes_per_round << " lanes, " << geometry.rounds_per_block
+                       << " rounds a block, batch " << geometry.batch_capacity;
+    // The model itself, without a fault, is a sound kernel.
+    EXPECT_TRUE(path_counts_known_answers(candidates[0],
+                                          counter_faulty_on(candidates[0], geometry, fault::none)))
+        << label;
+    for (const fake_kernel fake : fake_kernels) {
+      if (has_the_branch(geometry, fake.error)) {
+        EXPECT_FALSE(path_counts_known_answers(
+            candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
+            << fake.name << "; " << label;
+      }
+    }
+  }
+}
+
+TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
+  constexpr kernel_geometry geometry{64, 256, 1024};
+  for (const fake_kernel fake : fake_kernels) {
+    EXPECT_EQ(first_sound_path(candidates, counter_faulty_on(candidates[0], geometry, fake.error)),
+              candidates[1])
+        << fake.name;
+    EXPECT_EQ(first_sound_path(candidates, counter_faulty_on(candidates[1], geometry, fake.error)),
+              candidates[0])
+        << fake.name;
+  }
+}
+
+TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
+  const stream_counter always_wrong = [](sampler_path, std::uint32_t state, std::int32_t points,
+                                         near_circle_band band) {
+    return modelled_kernel(kernel_geometry{64, 256, 1024}, fault::off_by_one_everywhere, state,
+                           points, band);
+  };
+  EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::literal);
+  EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::literal);
+}
+
+TEST(KernelSelfCheck, EveryKernelOfThisProcessorPassesAndTheFastestIsChosen) {
+  const std::vector<sampler_path> kernels = kernel_paths();
+  ASSERT_FALSE(kernels.empty());
+  for (const sampler_path path : kernels) {
+    EXPECT_TRUE(path_counts_known_answers(path, count_stream_hits)) << path;
+  }
+  EXPECT_EQ(choose_sampler_path(rand_r), kernels.front());
+}
+
+}  // namespace
+}  // namespace quorvane
