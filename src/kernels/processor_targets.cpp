@@ -96,8 +96,12 @@ constexpr std::uint64_t avx3_dl_group =
               x86_feature::vaes, x86_feature::popcntdq, x86_feature::bitalg, x86_feature::gfni});
 // The targets of newer Highway releases: Zen 4 adds BF16 (and Highway takes
 // it on AMD's processors alone), Sapphire Rapids FP16 as well.
+#if defined(HWY_AVX3_ZEN4) || defined(HWY_AVX3_SPR)
 constexpr std::uint64_t avx3_zen4_group = avx3_dl_group | feature(x86_feature::avx512bf16);
+#endif
+#if defined(HWY_AVX3_SPR)
 constexpr std::uint64_t avx3_spr_group = avx3_zen4_group | feature(x86_feature::avx512fp16);
+#endif
 
 struct cpuid_registers {
   unsigned eax = 0;
