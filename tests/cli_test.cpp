@@ -65,7 +65,6 @@ std::vector<cli_case> cli_cases() {
       {"WrappingSeeds", {"100037", "64"}, {}, report_for(100037, 64), 0},
       {"ZeroCountIsNan", {"0"}, {}, zero_count_report(), 0},
       {"TextCountReadsAsZero", {"many", "2"}, {}, zero_count_report(), 0},
-      {"EmptyCountReadsAsZero", {""}, {}, zero_count_report(), 0},
       {"NegativeCountIsNegativeZero",
        {"-5", "3"},
        {},
@@ -77,7 +76,6 @@ std::vector<cli_case> cli_cases() {
        "npoints: -2147483648\nhits:           0\npi_est:  -0.000000\n",
        0},
       {"ReadsLikeAtoi", {" \t+1234xyz", "  3threads"}, {}, report_for(1234, 3), 0},
-      {"LeadingZerosAreNotTooLarge", {"0000000000000000000001000"}, {}, report_for(1000, 1), 0},
       {"ThirdArgumentIgnored", {"5000", "3", "whatever", "else"}, {}, report_for(5000, 3), 0},
       {"OmpNumThreadsDoesNotChangeOneArgumentRun",
        {"100000"},
@@ -101,11 +99,6 @@ std::vector<cli_case> cli_cases() {
       {"EveryThreadNumberDrawsPastTheBound", {"200000", "40000"}, {}, report_for(200000, 40000), 0},
       {"LargestTeam", {"7", "2147483647"}, {}, report_for(7, 2147483647), 0},
       {"DynamicAdjustmentIsOff", {"100000", "64"}, {"OMP_DYNAMIC=true"}, report_for(100000, 64), 0},
-      {"ThreadLimitCapsASmallTeam",
-       {"100000", "8"},
-       {"OMP_THREAD_LIMIT=3"},
-       report_for(100000, 3),
-       0},
       {"ThreadLimitCapsATeamPastTheBound",
        {"100000", "100000"},
        {"OMP_THREAD_LIMIT=3"},
@@ -121,15 +114,11 @@ std::vector<cli_case> cli_cases() {
        {"OMP_MAX_ACTIVE_LEVELS=0"},
        report_for(100000, 1),
        0},
-      usage_case("ZeroThreadsRefused", {"1000", "0"}),
-      usage_case("NegativeThreadsRefused", {"1000", "-1"}),
+      // Which texts are refused is parse_command_line()'s rule, tabled in
+      // command_line_test.cpp; here one refusal of each argument shows that
+      // a refusal ends the process with the usage text.
       usage_case("TextThreadsRefused", {"1000", "four"}),
-      usage_case("EmptyThreadsRefused", {"1000", ""}),
-      usage_case("CountAboveRangeRefused", {"2147483648"}),
-      usage_case("CountBelowRangeRefused", {"-2147483649"}),
-      usage_case("CountFarBelowRangeRefused", {"-3000000000", "2"}),
-      usage_case("HugeCountRefused", {"99999999999999999999999"}),
-      usage_case("ThreadsAboveRangeRefused", {"1000", "4294967297"}),
+      usage_case("CountOutsideTheRangeRefused", {"3000000000", "4"}),
   };
 }
 

@@ -67,8 +67,15 @@ TEST(ParseCommandLine, TeamSizeAndItsRefusals) {
       {{"quorvane", "100", "0"}, std::nullopt},
       {{"quorvane", "100", "-3"}, std::nullopt},
       {{"quorvane", "100", ""}, std::nullopt},
+      {{"quorvane", "100", "four"}, std::nullopt},
       {{"quorvane", "100", "2147483648"}, std::nullopt},
+      {{"quorvane", "100", "4294967297"}, std::nullopt},
+      {{"quorvane", "2147483648"}, std::nullopt},
       {{"quorvane", "-2147483649", "2"}, std::nullopt},
+      {{"quorvane", "-3000000000", "2"}, std::nullopt},
+      {{"quorvane", "99999999999999999999999"}, std::nullopt},
+      {{"quorvane", ""}, run_request{0, 1, false}},
+      {{"quorvane", "0000000000000000000001000"}, run_request{1000, 1, false}},
   };
   for (const parse_case& c : cases) {
     const std::optional<run_request> parsed =

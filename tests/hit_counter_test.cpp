@@ -94,7 +94,7 @@ TEST_P(HitCounter, SameArgumentsSameHits) {
 // runs, so every sample is still drawn, from thread 0's stream alone.  A
 // small count asks for one runtime thread, whose grant shows no cap, and so
 // does a larger one on a single processor.
-TEST_P(HitCounter, SharesOutAmongTheThreadsThatActuallyRun) {
+TEST_P(HitCounter, NestedCallWithNestingOffDrawsEverySampleOnOneThread) {
   const int saved_levels = omp_get_max_active_levels();
   omp_set_max_active_levels(1);
   for (const std::int32_t npoints : {7, 50001, 2000003}) {

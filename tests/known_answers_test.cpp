@@ -39,9 +39,11 @@ TEST_P(KnownAnswers, SmallRunsOnEveryPath) {
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, KnownAnswers, testing::ValuesIn(runnable_paths()),
                          path_label);
 
-// The table and the model the other suites compare against come by separate
-// routes; where the model is quick, each vouches for the other.
-TEST(KnownAnswerTable, AgreesWithTheIndependentModel) {
+// The table itself is checked against its own generator's loop
+// (KnownAnswerTable.IndependentLoopReproducesTheSmallRows, in CMake); this
+// checks the other way round: that the tests' model of a run, which the
+// other suites compare against, reproduces the table.
+TEST(KnownAnswerTable, VouchesForTheTestsReferenceModel) {
   int compared = 0;
   for (const known_answer& row : load_known_answers()) {
     if (row.npoints <= most_samples_of_a_small_row) {
