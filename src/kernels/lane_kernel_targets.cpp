@@ -39,7 +39,6 @@ HWY_AFTER_NAMESPACE();
 #include <optional>
 #include <vector>
 
-#include "kernels/lane_kernels.hpp"
 #include "kernels/processor_targets.hpp"
 #include "kernels/target_table.hpp"
 
