@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   const int team = static_cast<int>(std::clamp(asked, 1L, 1L << 20));
   std::vector<int> arrived(static_cast<std::size_t>(team), 0);
 #pragma omp parallel num_threads(team) default(none) shared(arrived)
-  { arrived[static_cast<std::size_t>(omp_get_thread_num())] = 1; }
+  arrived[static_cast<std::size_t>(omp_get_thread_num())] = 1;
   return arrived.front() == 1 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
