@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   for (const sampler_path path : quorvane::kernel_paths()) {
     const std::string name = "path_self_check/" + std::string(path_name(path));
-    benchmark::RegisterBenchmark(name.c_str(), path_self_check, path)
-        ->Unit(benchmark::kMicrosecond);
+    const char* const c_name = name.c_str();  // as in register_path()
+    benchmark::RegisterBenchmark(c_name, path_self_check, path)->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("choose_sampler_path", choose_sampler_path)
       ->Unit(benchmark::kMicrosecond);
