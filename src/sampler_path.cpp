@@ -6,7 +6,7 @@
 
 #include "kernels/kernel_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
-#include "kernels/literal_sampler.hpp"
+#include "reference_loop.hpp"
 
 namespace quorvane {
 

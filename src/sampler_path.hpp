@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "generator_self_check.hpp"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
@@ -148,7 +148,7 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, LaneKernel, testing::ValuesIn(runnable_paths()),
                          path_label);
 
-constexpr std::uint32_t max_value = 2147483647U;
+constexpr std::uint32_t rand_max = 2147483647U;  // the C library's RAND_MAX
 constexpr std::uint32_t cell_size = 1U << 20;  // values that share their top 11 bits
 
 struct cell_census {
@@ -177,12 +177,12 @@ cell_census census(near_circle_band band) {
       const bool outside = surely_outside(coarse, band);
       if (inside) {
         ++result.inside;
-        const std::uint32_t far_x = std::min(x_top * cell_size + (cell_size - 1), max_value);
-        const std::uint32_t far_y = std::min(y_top * cell_size + (cell_size - 1), max_value);
-        result.contradictions += exact_hit(far_x, far_y) ? 0 : 1;
+        const std::uint32_t far_x = std::min(x_top * cell_size + (cell_size - 1), rand_max);
+        const std::uint32_t far_y = std::min(y_top * cell_size + (cell_size - 1), rand_max);
+        result.contradictions += hit_by_doubles(far_x, far_y) ? 0 : 1;
       } else if (outside) {
         ++result.outside;
-        result.contradictions += exact_hit(x_top * cell_size, y_top * cell_size) ? 1 : 0;
+        result.contradictions += hit_by_doubles(x_top * cell_size, y_top * cell_size) ? 1 : 0;
       } else {
         ++result.near;
       }
@@ -213,37 +213,37 @@ TEST(CoarseCircleTest, TheCensusCatchesABandThatIsTooNarrow) {
 }
 
 TEST(ExactTest, EndpointsAndTheCircleItself) {
-  EXPECT_TRUE(exact_hit(max_value, 0U));  // (1.0, 0.0) lies on the circle: a hit
-  EXPECT_TRUE(exact_hit(0U, max_value));
-  EXPECT_TRUE(exact_hit(0U, 0U));
+  EXPECT_TRUE(hit_by_doubles(rand_max, 0U));  // (1.0, 0.0) lies on the circle: a hit
+  EXPECT_TRUE(hit_by_doubles(0U, rand_max));
+  EXPECT_TRUE(hit_by_doubles(0U, 0U));
   // Decided in double precision, not in real numbers: 1 + 2^-62 rounds to 1.
-  EXPECT_TRUE(exact_hit(max_value, 1U));
+  EXPECT_TRUE(hit_by_doubles(rand_max, 1U));
   // On the right edge, 1 + (y/M)^2 rounds to 1, a hit, up to where (y/M)^2
   // passes half an ulp of 1 (2^-53): there, y^2 * 2^53 passes M^2.  Found in
   // exact integers (the margin either side of the edge is far above rounding).
-  constexpr std::uint64_t m_squared = std::uint64_t{max_value} * max_value;
+  constexpr std::uint64_t m_squared = std::uint64_t{rand_max} * rand_max;
   std::uint32_t last_rounded_away = 0;
   while ((std::uint64_t{last_rounded_away + 1} * (last_rounded_away + 1) << 53U) <= m_squared) {
     ++last_rounded_away;
   }
-  EXPECT_TRUE(exact_hit(max_value, last_rounded_away)) << last_rounded_away;
-  EXPECT_FALSE(exact_hit(max_value, last_rounded_away + 1)) << last_rounded_away;
-  EXPECT_FALSE(exact_hit(max_value, 2147483U));
-  EXPECT_FALSE(exact_hit(max_value, max_value));
+  EXPECT_TRUE(hit_by_doubles(rand_max, last_rounded_away)) << last_rounded_away;
+  EXPECT_FALSE(hit_by_doubles(rand_max, last_rounded_away + 1)) << last_rounded_away;
+  EXPECT_FALSE(hit_by_doubles(rand_max, 2147483U));
+  EXPECT_FALSE(hit_by_doubles(rand_max, rand_max));
   // (1.0, 0.0) sits right on the circle, in a cell the exact test decides.
-  const std::int32_t on_circle = coarse_radius2(max_value >> 20U, 0U);
+  const std::int32_t on_circle = coarse_radius2(rand_max >> 20U, 0U);
   EXPECT_FALSE(surely_inside(on_circle, proven_band));
   EXPECT_FALSE(surely_outside(on_circle, proven_band));
 }
 
-// The integer form must give exact_hit()'s answer everywhere, and matters
+// The integer form must give hit_by_doubles()'s answer everywhere, and matters
 // only near the circle: there, pairs one to three steps either side of it
 // along y for x across the whole range, and the right and top edges, where
 // double rounding turns real misses into hits and the integers must defer.
 TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
-  constexpr std::uint64_t m_squared = std::uint64_t{max_value} * max_value;
+  constexpr std::uint64_t m_squared = std::uint64_t{rand_max} * rand_max;
   int compared = 0;
-  for (std::uint32_t x = 0; x <= max_value - 524287U; x += 524287U) {
+  for (std::uint32_t x = 0; x <= rand_max - 524287U; x += 524287U) {
     const std::uint64_t room = m_squared - std::uint64_t{x} * x;
     auto on_circle = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(room)));
     while (on_circle * on_circle > room) {
@@ -253,22 +253,22 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
       ++on_circle;
     }
     for (std::uint64_t y = on_circle - std::min<std::uint64_t>(on_circle, 3);
-         y <= std::min<std::uint64_t>(on_circle + 3, max_value); ++y) {
+         y <= std::min<std::uint64_t>(on_circle + 3, rand_max); ++y) {
       const auto y_value = static_cast<std::uint32_t>(y);
-      EXPECT_EQ(exact_hit_by_integers(x, y_value), exact_hit(x, y_value)) << x << ", " << y;
-      EXPECT_EQ(exact_hit_by_integers(y_value, x), exact_hit(y_value, x)) << y << ", " << x;
+      EXPECT_EQ(hit_by_integers(x, y_value), hit_by_doubles(x, y_value)) << x << ", " << y;
+      EXPECT_EQ(hit_by_integers(y_value, x), hit_by_doubles(y_value, x)) << y << ", " << x;
       ++compared;
     }
   }
   for (std::uint32_t from_axis = 0; from_axis <= 64; ++from_axis) {
     const std::array<std::array<std::uint32_t, 2>, 2> on_edges{
-        {{max_value, from_axis}, {from_axis, max_value}}};
+        {{rand_max, from_axis}, {from_axis, rand_max}}};
     for (const auto& [x, y] : on_edges) {
-      EXPECT_EQ(exact_hit_by_integers(x, y), exact_hit(x, y)) << x << ", " << y;
+      EXPECT_EQ(hit_by_integers(x, y), hit_by_doubles(x, y)) << x << ", " << y;
     }
   }
-  EXPECT_TRUE(exact_hit_by_integers(max_value, 1U));     // a real miss that rounds to a hit
-  EXPECT_FALSE(exact_hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
+  EXPECT_TRUE(hit_by_integers(rand_max, 1U));     // a real miss that rounds to a hit
+  EXPECT_FALSE(hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
   EXPECT_GT(compared, 4000 * 7);
 }
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
 #include "rand_r_generator.hpp"
@@ -30,30 +30,30 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The functions here are static: each target's copy belongs to the one file
 // that includes this, which exports them.
 
-static std::int32_t exact_hits_one_by_one(std::span<const std::uint32_t> x_first_states) {
+static std::int32_t hits_point_by_point(std::span<const std::uint32_t> x_first_states) {
   std::int32_t hits = 0;
   for (const std::uint32_t x_first : x_first_states) {
-    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+    hits += static_cast<std::int32_t>(hit_from_x_first_state(x_first));
   }
   return hits;
 }
 
 #if HWY_TARGET == HWY_SCALAR
 
-static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+static HWY_NOINLINE std::int32_t hits_of_gathered_points(
     std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
-  return exact_hits_one_by_one(x_first_states);
+  return hits_point_by_point(x_first_states);
 }
 
 #else
 
-// exact_hit_from_x_first_state() for many points, a vector of them at a time:
+// hit_from_x_first_state() for many points, a vector of them at a time:
 // each point's two values from five jumps of its first state, then
 // X^2 + Y^2 (below 2^63) against M^2 in 64-bit lanes, even and odd lanes
 // apart.  A vector with a point within the rounding margin of the circle,
 // where the integers must defer to the double-precision test, is decided
 // point by point.
-static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+static HWY_NOINLINE std::int32_t hits_of_gathered_points(
     std::span<const std::uint32_t> x_first_states, std::int64_t margin) {
   const state_tag states;
   const hn::Repartition<std::int64_t, state_tag> wide;
@@ -91,14 +91,14 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
     const auto even_sums = sum_of_squares(x, y);
     const auto odd_sums = sum_of_squares(odd_lanes(x), odd_lanes(y));
     if (!hn::AllFalse(wide, hn::Or(near_margin(even_sums), near_margin(odd_sums)))) [[unlikely]] {
-      hits += exact_hits_one_by_one(x_first_states.subspan(point, vector_lanes));
+      hits += hits_point_by_point(x_first_states.subspan(point, vector_lanes));
       continue;
     }
     const auto m_squared = hn::Set(wide, max_value_squared);
     hits += static_cast<std::int32_t>(hn::CountTrue(wide, hn::Lt(even_sums, m_squared)) +
                                       hn::CountTrue(wide, hn::Lt(odd_sums, m_squared)));
   }
-  return hits + exact_hits_one_by_one(x_first_states.subspan(point));
+  return hits + hits_point_by_point(x_first_states.subspan(point));
 }
 
 // Collects the full states of a block's near points and decides them in
@@ -126,7 +126,7 @@ class near_point_batch {
  private:
   void decide_gathered() {
     decided_hits +=
-        exact_hits_of_x_first_states(std::span(gathered_states.data(), gathered), rounding_margin);
+        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
     gathered = 0;
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "kernels/literal_sampler.hpp"
+#include "reference_loop.hpp"
 #include "team_split.hpp"
 
 namespace quorvane {

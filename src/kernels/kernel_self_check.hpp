@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "sampler_path.hpp"
 
 namespace quorvane {

@@ -20,11 +20,11 @@
 #include <cstring>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
-#include "kernels/literal_sampler.hpp"
+#include "reference_loop.hpp"
 #include "kernels/near_log-inl.h"
 #include "rand_r_generator.hpp"
 
@@ -51,7 +51,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
                        top_bits_of_value(apply(x_first_state_to_y_first_state, x_first)));
     hits += static_cast<std::int32_t>(surely_inside(coarse, band));
     if (!surely_inside(coarse, band) && !surely_outside(coarse, band)) [[unlikely]] {
-      hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+      hits += static_cast<std::int32_t>(hit_from_x_first_state(x_first));
     }
     x_first = apply(to_next_point, x_first);
   }
@@ -154,7 +154,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += static_cast<std::size_t>(near != 0);
     }
-    return hits + exact_hits_of_block(std::span(near_log.data(), entries),
+    return hits + hits_of_logged_near_points(std::span(near_log.data(), entries),
                                       std::span(logged_round.data(), entries), jump_by_rounds,
                                       lanes);
   };
@@ -190,7 +190,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
     const auto not_surely_inside = static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
         states, hn::Add(hn::And(counts, hn::Set(states, 0xFFFFU)), hn::ShiftRight<16>(counts)))));
     return static_cast<std::int32_t>(block_rounds * round_lanes) - not_surely_inside +
-           exact_hits_of_block(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
+           hits_of_logged_near_points(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
                                lanes);
   };
 #endif

@@ -20,6 +20,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,13 +31,9 @@ namespace quorvane {
 
 HWY_EXPORT(count_stream_hits_with_lanes);
 HWY_EXPORT(compiled_target);
-HWY_EXPORT(exact_hits_of_x_first_states);
+HWY_EXPORT(hits_of_gathered_points);
 
 namespace {
-
-constexpr bool is_single_target(std::int64_t target) {
-  return target > 0 && (target & (target - 1)) == 0;
-}
 
 // The entry HWY_DYNAMIC_DISPATCH would take if `target` were the best the
 // processor offered.  Computed the same way, so that any target can be run
@@ -67,7 +64,8 @@ std::int64_t targets_this_processor_supports() {
 }
 
 bool kernel_compiled_for(std::int64_t target) {
-  return is_single_target(target) && (target & HWY_TARGETS) != 0;
+  return target > 0 && std::has_single_bit(static_cast<std::uint64_t>(target)) &&
+         (target & HWY_TARGETS) != 0;
 }
 
 lane_kernel kernel_for_target(std::int64_t target) {
@@ -81,7 +79,7 @@ exact_test_kernel exact_test_for_target(std::int64_t target) {
   if (!kernel_compiled_for(target)) {
     return nullptr;
   }
-  return HWY_DISPATCH_TABLE(exact_hits_of_x_first_states)[dispatch_index(target)];
+  return HWY_DISPATCH_TABLE(hits_of_gathered_points)[dispatch_index(target)];
 }
 
 std::int64_t target_of_table_entry(std::int64_t target) {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane {
 
@@ -30,7 +30,7 @@ lane_kernel kernel_for_target(std::int64_t target);
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
 // X^2 + Y^2 lies within `margin` of M^2 are decided one by one by
-// exact_hit_by_integers(); the kernel passes rounding_margin, and a test may
+// hit_by_integers(); the kernel passes rounding_margin, and a test may
 // widen it to drive that path.
 using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_first_states,
                                            std::int64_t margin);

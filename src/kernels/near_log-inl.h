@@ -19,7 +19,7 @@
 #include <cstring>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_vectors-inl.h"
 #include "rand_r_generator.hpp"
@@ -140,7 +140,7 @@ inline constexpr auto lane_of_verdict_bit = [] {
   return lanes;
 }();
 
-static HWY_NOINLINE std::int32_t exact_hits_of_block(
+static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
     std::span<const std::uint64_t> near_log, std::span<const std::uint32_t> logged_round,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
   near_point_batch batch(block_start_states);
@@ -162,7 +162,7 @@ inline constexpr std::size_t log_bytes = 16384;
 inline constexpr std::size_t rounds_per_block =
     log_bytes / (pairs_per_round * max_halves_per_vector * sizeof(std::int16_t));
 
-static HWY_NOINLINE std::int32_t exact_hits_of_block(
+static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
     std::span<const std::int16_t> near_log, std::span<const std::uint32_t> logged_round,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
   const half_tag halves;
