@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quarter_circle.hpp"
 #include "generator_self_check.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane {
 

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
-#include "quarter_circle.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "paths_under_test.hpp"
+#include "quarter_circle.hpp"
 #include "reference_model.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
@@ -90,6 +91,43 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
   }
 }
 
+// Each kernel reads its verdict masks one way by default; both ways are
+// compiled for every target, and each must count what the reference loop
+// counts, with the proven band and with bands that send many points, or all,
+// to the exact test.
+TEST_P(LaneKernel, BothVerdictFormsCountTheSameHitsAsTheReferenceLoop) {
+  if (GetParam() == sampler_path::literal) {
+    GTEST_SKIP() << "the literal loop reads no verdict masks";
+  }
+  // The last two bands leave no point near: one with both limits at one
+  // value, one whose outside limit lies below its inside one (inside decides
+  // first); there the coarse test alone decides, on whole rounds.
+  const std::array bands{proven_band, near_circle_band{11718, 19531},
+                         near_circle_band{-1, 2147483647}, near_circle_band{16370, 16370},
+                         near_circle_band{16383, 9000}};
+  const std::array any_lengths{65, 129, 4099, 100003};
+  const std::array whole_rounds{4096, 1 << 17};
+  for (const verdict_form form : {verdict_form::one_bit_a_point, verdict_form::two_bits_a_point}) {
+    const lane_kernel kernel = kernel_for_target(GetParam().target, form);
+    ASSERT_NE(kernel, nullptr);
+    for (const near_circle_band band : bands) {
+      const bool coarse_only = band.outside_above <= band.inside_at_most;
+      for (const std::uint32_t start : {26020319U, 0xFFFFFFFFU}) {
+        for (const std::int32_t points :
+             coarse_only ? std::span<const int>(whole_rounds) : std::span<const int>(any_lengths)) {
+          const std::int32_t expected =
+              coarse_only ? points_with_coarse_radius_at_most(start, points, band.inside_at_most)
+                          : reference::stream_hits(start, points);
+          EXPECT_EQ(kernel(start, points, band), expected)
+              << (form == verdict_form::one_bit_a_point ? "one bit" : "two bits") << ", band "
+              << band.inside_at_most << ".." << band.outside_above << ", state " << start << ", "
+              << points << " points";
+        }
+      }
+    }
+  }
+}
+
 TEST_P(LaneKernel, ReproducesWholeTeamsThreadByThread) {
   for (const std::int32_t team : {1, 40, 64}) {
     const std::int32_t npoints = 200003;
@@ -149,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, LaneKernel, testing::ValuesIn(runnab
                          path_label);
 
 constexpr std::uint32_t rand_max = 2147483647U;  // the C library's RAND_MAX
-constexpr std::uint32_t cell_size = 1U << 20;  // values that share their top 11 bits
+constexpr std::uint32_t cell_size = 1U << 20;    // values that share their top 11 bits
 
 struct cell_census {
   int inside = 0;
@@ -267,7 +305,7 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
       EXPECT_EQ(hit_by_integers(x, y), hit_by_doubles(x, y)) << x << ", " << y;
     }
   }
-  EXPECT_TRUE(hit_by_integers(rand_max, 1U));     // a real miss that rounds to a hit
+  EXPECT_TRUE(hit_by_integers(rand_max, 1U));      // a real miss that rounds to a hit
   EXPECT_FALSE(hit_by_integers(0xFFFFFFFFU, 0U));  // beyond any rand_r value
   EXPECT_GT(compared, 4000 * 7);
 }

@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <span>
 
-#include "quarter_circle.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
+#include "kernels/rand_r_lanes-inl.h"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -48,7 +49,7 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
 #else
 
 // hit_from_x_first_state() for many points, a vector of them at a time:
-// each point's two values from five jumps of its first state, then
+// each point's two values as rand_r_generator.hpp forms them, then
 // X^2 + Y^2 (below 2^63) against M^2 in 64-bit lanes, even and odd lanes
 // apart.  A vector with a point within the rounding margin of the circle,
 // where the integers must defer to the double-precision test, is decided
@@ -58,16 +59,6 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
   const state_tag states;
   const hn::Repartition<std::int64_t, state_tag> wide;
   const std::size_t vector_lanes = hn::Lanes(states);
-  const auto after = [&](lcg_step step, state_vector x_first) HWY_ATTR {
-    return hn::Add(hn::Mul(x_first, hn::Set(states, step.multiplier)),
-                   hn::Set(states, step.increment));
-  };
-  // rand_r_output(), lane by lane.
-  const auto value_of = [&](state_vector first, state_vector second, state_vector third) HWY_ATTR {
-    return hn::Or(hn::Or(hn::And(hn::ShiftLeft<4>(first), hn::Set(states, 0x7FF00000U)),
-                         hn::And(hn::ShiftRight<6>(second), hn::Set(states, 0x000FFC00U))),
-                  hn::And(hn::ShiftRight<16>(third), hn::Set(states, 0x000003FFU)));
-  };
   const auto odd_lanes = [&](state_vector values) HWY_ATTR {
     return hn::BitCast(states, hn::ShiftRight<32>(hn::BitCast(wide, values)));
   };
@@ -78,16 +69,12 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
     return hn::And(hn::Gt(sum, hn::Set(wide, max_value_squared - margin - 1)),
                    hn::Lt(sum, hn::Set(wide, max_value_squared + margin + 1)));
   };
-  constexpr lcg_step two = power(rand_r_lcg, 2);
-  constexpr lcg_step four = power(rand_r_lcg, 4);
-  constexpr lcg_step five = power(rand_r_lcg, 5);
   std::int32_t hits = 0;
   std::size_t point = 0;
   for (; point + vector_lanes <= x_first_states.size(); point += vector_lanes) {
     const state_vector x_first = hn::LoadU(states, x_first_states.data() + point);
-    const state_vector x = value_of(x_first, after(rand_r_lcg, x_first), after(two, x_first));
-    const state_vector y = value_of(after(x_first_state_to_y_first_state, x_first),
-                                    after(four, x_first), after(five, x_first));
+    const state_vector x = x_values_of_lanes(states, x_first);
+    const state_vector y = y_values_of_lanes(states, x_first);
     const auto even_sums = sum_of_squares(x, y);
     const auto odd_sums = sum_of_squares(odd_lanes(x), odd_lanes(y));
     if (!hn::AllFalse(wide, hn::Or(near_margin(even_sums), near_margin(odd_sums)))) [[unlikely]] {

@@ -27,6 +27,15 @@ bool kernel_compiled_for(std::int64_t target);
 // only where the processor supports that target.
 lane_kernel kernel_for_target(std::int64_t target);
 
+// How a kernel reads its verdict masks: one bit a point, Highway's portable
+// form, or two bits a point through the masks' bytes, which x86 below
+// AVX-512 reads with fewer instructions.  kernel_for_target(target) takes
+// the target's own choice; both forms are there for every target, so that
+// the tests can run each.
+enum class verdict_form { one_bit_a_point, two_bits_a_point };
+
+lane_kernel kernel_for_target(std::int64_t target, verdict_form form);
+
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
 // X^2 + Y^2 lies within `margin` of M^2 are decided one by one by

@@ -1,6 +1,8 @@
-// How a lane kernel logs a block's near points, round by round, and finds
-// them again for the exact test: on x86 as bit masks, elsewhere as vectors.
-// Included by lane_kernel-inl.h once per Highway target.
+// How a lane kernel turns a round's coarse radii into verdicts: the count of
+// its sure hits, and a log of its near points that the exact test reads
+// after each block of rounds.  Written in Highway's portable mask
+// operations, the same lines on every target.  Included by
+// lane_kernel-inl.h once per Highway target.
 
 // Per-target include guard: the toggle lets each target's pass see the body.
 #if defined(QUORVANE_KERNELS_NEAR_LOG_INL_H_) == defined(HWY_TARGET_TOGGLE)
@@ -13,15 +15,15 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
+#include <type_traits>
 
-#include "quarter_circle.hpp"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_vectors-inl.h"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -31,169 +33,165 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-#if QUORVANE_VERDICT_BITS
+// The masks a round's verdicts are read through.  The portable form reads
+// them as they come, one bit a point; on x86 below AVX-512, where a 16-bit
+// mask's bits cost a shuffle or a bit-extract more than a byte mask's, they
+// can be read through their bytes instead, two equal bits a point.  Both
+// forms are compiled for every target and tested against each other.
+enum class verdict_bits { one_per_point, two_per_point };
 
-// On x86 a round's verdicts leave the vectors as bit masks, one bit a point:
-// a popcount counts the sure hits and one word logs the near points, which
-// costs fewer vector operations than counting and logging in vectors.
-struct round_verdicts {
-  std::uint64_t inside;   // surely inside
-  std::uint64_t outside;  // surely outside
-};
+template <verdict_bits Bits>
+using verdict_tag = std::conditional_t<Bits == verdict_bits::one_per_point, half_tag,
+                                       hn::Repartition<std::uint8_t, half_tag>>;
 
-// The limits as the verdicts compare them.
+template <verdict_bits Bits>
+inline constexpr std::size_t bits_per_point = Bits == verdict_bits::one_per_point ? 1 : 2;
+
+template <verdict_bits Bits>
+HWY_INLINE hn::Mask<verdict_tag<Bits>> verdict_mask(hn::Mask<half_tag> mask) {
+  if constexpr (Bits == verdict_bits::one_per_point) {
+    return mask;
+  } else {
+    const verdict_tag<Bits> bytes;
+    return hn::MaskFromVec(hn::BitCast(bytes, hn::VecFromMask(half_tag(), mask)));
+  }
+}
+
+// The limits as the verdicts compare them.  A point at or below the inside
+// limit is inside whatever the outside limit says, so the outside limit is
+// raised to it: the two masks never share a point.
 struct verdict_limits {
-  half_vector outside_above;
-  half_vector inside_below;    // inside_at_most + 1: R below it is surely inside
-  std::int8_t outside_beyond;  // R - inside_below above it is surely outside
+  std::int16_t inside_below;   // R below it is surely inside
+  std::int16_t outside_above;  // R above it is surely outside
 };
 
 inline verdict_limits limits_of(near_circle_band band) {
-  const half_tag halves;
   const std::int16_t inside_at_most = limit_of_16_bits(band.inside_at_most);
-  const std::int16_t outside_above = limit_of_16_bits(band.outside_above);
   // R never exceeds 32736, so a limit of 32767 already means "every point".
   const auto inside_below = static_cast<std::int16_t>(std::min(inside_at_most + 1, 32767));
-  // The distance fits a signed byte, or is clamped: clamped low, the points
-  // past it are inside as well (inside decides first); clamped high, the
-  // points past it are only sent to the exact test, which is always sound.
-  const auto outside_beyond =
-      static_cast<std::int8_t>(std::clamp(outside_above - inside_below, -128, 127));
-  return {hn::Set(halves, outside_above), hn::Set(halves, inside_below), outside_beyond};
+  const std::int16_t outside_above = std::max(limit_of_16_bits(band.outside_above), inside_at_most);
+  return {inside_below, outside_above};
 }
 
-#if QUORVANE_VERDICT_BITS == 2
+// A round's entry in the log, one for each round of a block: the bits of
+// the sure hits of each pair in turn, then those of the sure misses; a point
+// in neither is near.  The bits of a mask are bytes in memory, bit k of byte
+// j standing for mask lane 8 j + k, so the log reads the same on either
+// byte order.
+struct entry_layout {
+  std::size_t pair_bytes;  // one pair's mask
+  std::size_t side_bytes;  // one side: every pair's mask
+  std::size_t entry_bytes;
+};
 
-// Comparisons leave mask registers: bit i of a pair's mask is its half i.
-HWY_INLINE round_verdicts verdicts_of_round(half_vector coarse_0, half_vector coarse_1,
-                                            const verdict_limits& limits) {
-  const auto bits = [](auto mask_0, auto mask_1) {
-    return static_cast<std::uint64_t>(_cvtmask32_u32(mask_0.raw)) |
-           static_cast<std::uint64_t>(_cvtmask32_u32(mask_1.raw)) << 32U;
-  };
-  return {bits(hn::Lt(coarse_0, limits.inside_below), hn::Lt(coarse_1, limits.inside_below)),
-          bits(hn::Gt(coarse_0, limits.outside_above), hn::Gt(coarse_1, limits.outside_above))};
+template <verdict_bits Bits>
+entry_layout layout_of_entry() {
+  const std::size_t pair_bytes = hn::Lanes(verdict_tag<Bits>()) / 8;
+  return {pair_bytes, pairs_per_round * pair_bytes, 2 * pairs_per_round * pair_bytes};
 }
 
-constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t vector_halves,
-                                  std::size_t vector_lanes) {
-  return lane_of_half(bit / vector_halves, bit % vector_halves, vector_lanes);
+template <verdict_bits Bits>
+inline constexpr std::size_t max_entry_bytes = 2 *
+                                               pairs_per_round* hn::MaxLanes(verdict_tag<Bits>()) /
+                                               8;
+
+// Rounds between two passes of the exact test: the log of a block stays
+// within 16 KiB (L1-resident).
+inline constexpr std::size_t log_bytes = 16384;
+template <verdict_bits Bits>
+inline constexpr std::size_t rounds_per_block = std::min<std::size_t>(256,
+                                                                      log_bytes /
+                                                                          max_entry_bytes<Bits>);
+
+// A pair's verdicts in a round, written to the round's entry (the pairs in
+// the order of their bytes, each side after the other, so that a mask stored
+// a word at a time never overwrites one stored before it).
+template <verdict_bits Bits>
+HWY_INLINE void record_pair(half_vector coarse, const verdict_limits& limits, std::size_t pair,
+                            std::uint8_t* entry, const entry_layout& layout) {
+  const half_tag halves;
+  const verdict_tag<Bits> bits;
+  const auto inside = verdict_mask<Bits>(hn::Lt(coarse, hn::Set(halves, limits.inside_below)));
+  const auto outside = verdict_mask<Bits>(hn::Gt(coarse, hn::Set(halves, limits.outside_above)));
+  hn::StoreMaskBits(bits, inside, entry + pair * layout.pair_bytes);
+  hn::StoreMaskBits(bits, outside, entry + layout.side_bytes + pair * layout.pair_bytes);
 }
 
-#else
-
-// R minus the inside limit, saturated to bytes, puts both pairs' points in
-// one vector: the sign bits are the sure hits, and one byte comparison finds
-// the sure misses.  The packing works on each 16-byte block: bytes 0..7 of
-// block j are the first pair's halves 8j..8j + 7, bytes 8..15 the second's.
-HWY_INLINE round_verdicts verdicts_of_round(half_vector coarse_0, half_vector coarse_1,
-                                            const verdict_limits& limits) {
-  const auto from_inside_0 = hn::Sub(coarse_0, limits.inside_below).raw;
-  const auto from_inside_1 = hn::Sub(coarse_1, limits.inside_below).raw;
-#if HWY_TARGET == HWY_AVX2
-  const __m256i packed = _mm256_packs_epi16(from_inside_0, from_inside_1);
-  const __m256i beyond = _mm256_cmpgt_epi8(packed, _mm256_set1_epi8(limits.outside_beyond));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(packed)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(beyond))};
-#else
-  const __m128i packed = _mm_packs_epi16(from_inside_0, from_inside_1);
-  const __m128i beyond = _mm_cmpgt_epi8(packed, _mm_set1_epi8(limits.outside_beyond));
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(packed)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(beyond))};
-#endif
+// Up to eight bytes of a mask as a word, byte j in bits 8 j .. 8 j + 7.
+inline std::uint64_t word_of_bytes(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  for (std::size_t byte = 0; byte < count; ++byte) {
+    word |= std::uint64_t{bytes[byte]} << (8 * byte);
+  }
+  return word;
 }
-
-constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t /*vector_halves*/,
-                                  std::size_t vector_lanes) {
-  const std::size_t quad_bits = vectors_per_quad * vector_lanes;
-  const std::size_t quad = bit / quad_bits;
-  const std::size_t in_quad = bit % quad_bits;
-  const std::size_t in_block = in_quad % 16;
-  return lane_of_half(2 * quad + in_block / 8, in_quad / 16 * 8 + in_block % 8, vector_lanes);
-}
-
-#endif  // QUORVANE_VERDICT_BITS == 2
-
-inline constexpr std::size_t rounds_per_block = 256;
 
 // The number of bits set.  SSSE3 processors lack the popcount instruction,
-// and there the compiler's builtin would call a library routine every round.
-HWY_INLINE std::int32_t bits_set(std::uint64_t bits) {
-#if HWY_TARGET == HWY_SSSE3
-  bits -= (bits >> 1U) & 0x5555555555555555U;
-  bits = (bits & 0x3333333333333333U) + ((bits >> 2U) & 0x3333333333333333U);
-  bits = (bits + (bits >> 4U)) & 0x0F0F0F0F0F0F0F0FU;
-  return static_cast<std::int32_t>((bits * 0x0101010101010101U) >> 56U);
-#else
-  return __builtin_popcountll(bits);
-#endif
+// and there the compiler's std::popcount calls a library routine.
+inline std::size_t bits_set(std::uint64_t bits) {
+  if constexpr (HWY_TARGET == HWY_SSSE3) {
+    bits -= (bits >> 1U) & 0x5555555555555555U;
+    bits = (bits & 0x3333333333333333U) + ((bits >> 2U) & 0x3333333333333333U);
+    bits = (bits + (bits >> 4U)) & 0x0F0F0F0F0F0F0F0FU;
+    return static_cast<std::size_t>((bits * 0x0101010101010101U) >> 56U);
+  } else {
+    return static_cast<std::size_t>(std::popcount(bits));
+  }
 }
 
-// The lane each bit of a round's verdicts stands for (x86 vectors have a
-// fixed width, so the table is built at compile time).
-inline constexpr auto lane_of_verdict_bit = [] {
-  std::array<std::uint8_t, max_lanes_per_round> lanes{};
-  for (std::size_t bit = 0; bit < lanes.size(); ++bit) {
-    lanes[bit] =
-        static_cast<std::uint8_t>(lane_of_bit(bit, max_halves_per_vector, max_lanes_per_vector));
-  }
-  return lanes;
-}();
-
-static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
-    std::span<const std::uint64_t> near_log, std::span<const std::uint32_t> logged_round,
-    std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
-  near_point_batch batch(block_start_states);
-  for (std::size_t entry = 0; entry < near_log.size(); ++entry) {
-    const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
-    for (std::uint64_t set = near_log[entry]; set != 0; set &= set - 1) {
-      batch.add(from_block_start,
-                lane_of_verdict_bit[static_cast<std::size_t>(__builtin_ctzll(set))]);
+// The mask lanes set on one side of an entry.  Read mask by mask, as they
+// were stored, so that the compiler can take each straight from the register
+// it was stored from, and counted a word at a time.
+inline std::size_t lanes_set(const std::uint8_t* side, const entry_layout& layout) {
+  std::size_t count = 0;
+  std::uint64_t word = 0;
+  std::size_t word_bytes = 0;
+  for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
+    for (std::size_t byte = 0; byte < layout.pair_bytes; byte += 8) {
+      const std::size_t bytes = std::min<std::size_t>(8, layout.pair_bytes - byte);
+      word |= word_of_bytes(side + pair * layout.pair_bytes + byte, bytes) << (8 * word_bytes);
+      word_bytes += bytes;
+      if (word_bytes == 8) {
+        count += bits_set(word);
+        word = 0;
+        word_bytes = 0;
+      }
     }
   }
-  return batch.hits();
+  return count + bits_set(word);
 }
 
-#else  // counts and near masks stay in vectors
-
-// Rounds between two passes of the exact test: the near masks of a block stay
-// in a log of 16 KiB (L1-resident), and no 16-bit count can overflow.
-inline constexpr std::size_t log_bytes = 16384;
-inline constexpr std::size_t rounds_per_block =
-    log_bytes / (pairs_per_round * max_halves_per_vector * sizeof(std::int16_t));
-
+// The near points of the listed rounds, by the exact test.
+template <verdict_bits Bits>
 static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
-    std::span<const std::int16_t> near_log, std::span<const std::uint32_t> logged_round,
+    std::span<const std::uint8_t> near_log, std::span<const std::uint32_t> near_rounds,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
-  const half_tag halves;
-  const std::size_t vector_halves = hn::Lanes(halves);
+  const entry_layout layout = layout_of_entry<Bits>();
   const std::size_t vector_lanes = hn::Lanes(state_tag());
-  const std::size_t entry_halves = pairs_per_round * vector_halves;
-  // A vector holds a multiple of 8 halves, so each pair's bits start on a byte.
-  constexpr std::size_t entry_words = (pairs_per_round * max_halves_per_vector + 63) / 64;
+  const std::size_t pair_bits = 8 * layout.pair_bytes;
+  // With two bits a point, the even bits stand for the points.
+  constexpr std::uint64_t point_bits =
+      bits_per_point<Bits> == 1 ? ~std::uint64_t{0} : std::uint64_t{0x5555555555555555U};
   near_point_batch batch(block_start_states);
-  for (std::size_t entry = 0; entry < logged_round.size(); ++entry) {
-    std::array<std::uint8_t, entry_words * 8> bits{};
-    for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
-      const std::int16_t* near = near_log.data() + entry * entry_halves + pair * vector_halves;
-      hn::StoreMaskBits(halves, hn::MaskFromVec(hn::Load(halves, near)),
-                        bits.data() + pair * vector_halves / 8);
-    }
-    std::array<std::uint64_t, entry_words> words{};
-    std::memcpy(words.data(), bits.data(), bits.size());
-    const lcg_step from_block_start = jump_by_rounds[logged_round[entry]];
-    for (std::size_t word = 0; word < words.size(); ++word) {
-      for (std::uint64_t set = words[word]; set != 0; set &= set - 1) {
-        const std::size_t half = word * 64 + static_cast<std::size_t>(__builtin_ctzll(set));
-        batch.add(from_block_start,
-                  lane_of_half(half / vector_halves, half % vector_halves, vector_lanes));
+  for (const std::uint32_t round : near_rounds) {
+    const std::uint8_t* inside = near_log.data() + round * layout.entry_bytes;
+    const std::uint8_t* outside = inside + layout.side_bytes;
+    const lcg_step from_block_start = jump_by_rounds[round];
+    for (std::size_t byte = 0; byte < layout.side_bytes; byte += 8) {
+      const std::size_t count = std::min<std::size_t>(8, layout.side_bytes - byte);
+      const std::uint64_t present =
+          count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+      const std::uint64_t decided =
+          word_of_bytes(inside + byte, count) | word_of_bytes(outside + byte, count);
+      for (std::uint64_t near = ~decided & present & point_bits; near != 0; near &= near - 1) {
+        const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(near));
+        const std::size_t half = bit % pair_bits / bits_per_point<Bits>;
+        batch.add(from_block_start, lane_of_half(bit / pair_bits, half, vector_lanes));
       }
     }
   }
   return batch.hits();
 }
-
-#endif  // QUORVANE_VERDICT_BITS
 
 #endif  // HWY_TARGET != HWY_SCALAR
 
