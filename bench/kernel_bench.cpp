@@ -5,11 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "generator_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
@@ -37,32 +35,27 @@ constexpr std::int64_t short_run = std::int64_t{1} << 20;
 constexpr std::int64_t thread_share = 140000000;  // about one thread's share of 2^31 - 1 on 15
 constexpr std::int64_t whole_range = 2147483647;
 
-// The same kernel with each of its two ways of reading verdict masks, to
-// show which a target should take by default.
-void stream_of_points_by_verdict_form(benchmark::State& state, sampler_path path,
-                                      quorvane::verdict_form form) {
-  const quorvane::lane_kernel kernel = quorvane::kernel_for_target(path.target, form);
+// The same kernel with its verdicts in the portable form, beside the
+// target's own choice, to show what a shortcut gains.
+void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_path path) {
+  const quorvane::lane_kernel kernel = quorvane::portable_kernel_for_target(path.target);
   const auto points = static_cast<std::int32_t>(state.range(0));
   std::int32_t thread = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     benchmark::DoNotOptimize(
         kernel(quorvane::thread_seed(thread++), points, quorvane::proven_band));
   }
+  state.SetItemsProcessed(state.iterations() * points);
   state.counters["points_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
-void register_verdict_forms(sampler_path path) {
-  const std::array forms{std::pair{"one_verdict_bit", quorvane::verdict_form::one_bit_a_point},
-                         std::pair{"two_verdict_bits", quorvane::verdict_form::two_bits_a_point}};
-  for (const auto& [label, form] : forms) {
-    const std::string name =
-        "stream_of_points_" + std::string(label) + "/" + std::string(path_name(path));
-    benchmark::RegisterBenchmark(name.c_str(), stream_of_points_by_verdict_form, path, form)
-        ->Arg(short_run)
-        ->Arg(thread_share)
-        ->Unit(benchmark::kMillisecond);
-  }
+void register_portable_verdicts(sampler_path path) {
+  const std::string name = "stream_of_points_portable_verdicts/" + std::string(path_name(path));
+  benchmark::RegisterBenchmark(name.c_str(), stream_of_points_with_portable_verdicts, path)
+      ->Arg(short_run)
+      ->Arg(thread_share)
+      ->Unit(benchmark::kMillisecond);
 }
 
 void register_path(sampler_path path) {
@@ -97,7 +90,7 @@ int main(int argc, char** argv) {
     register_path(path);
   }
   for (const sampler_path path : quorvane::kernel_paths()) {
-    register_verdict_forms(path);
+    register_portable_verdicts(path);
   }
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);

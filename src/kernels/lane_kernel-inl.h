@@ -58,16 +58,10 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   return hits;
 }
 
-// One lane has no verdict masks to read: both forms are the loop above.
-static HWY_NOINLINE std::int32_t count_stream_hits_one_verdict_bit_a_point(std::uint32_t state,
-                                                                           std::int32_t points,
-                                                                           near_circle_band band) {
-  return count_stream_hits_with_lanes(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_stream_hits_two_verdict_bits_a_point(std::uint32_t state,
-                                                                            std::int32_t points,
-                                                                            near_circle_band band) {
+// One lane has no verdict masks: its portable form is the loop above.
+static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
+                                                                          std::int32_t points,
+                                                                          near_circle_band band) {
   return count_stream_hits_with_lanes(state, points, band);
 }
 
@@ -80,7 +74,7 @@ static HWY_NOINLINE std::int32_t count_stream_hits_two_verdict_bits_a_point(std:
 // with a near point are listed without a branch; after each block of rounds
 // the exact test decides the listed rounds' near points.
 // The whole stream: the lanes, then the tail by the reference loop.
-template <verdict_bits Bits>
+template <verdict_form Form>
 static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
                                                           near_circle_band band) {
   const state_tag states;
@@ -100,7 +94,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   // Jumps of up to one block of rounds, but no further than the stream goes,
   // and logs that every round writes before they are read: a short stream
   // pays for no more set-up than it uses.
-  constexpr std::size_t block_rounds_at_most = rounds_per_block<Bits>;
+  constexpr std::size_t block_rounds_at_most = rounds_per_block;
   const auto longest_block = static_cast<std::size_t>(std::min<std::int32_t>(
       plan.points_per_lane, static_cast<std::int32_t>(block_rounds_at_most)));
   std::array<lcg_step, block_rounds_at_most + 1> jump_by_rounds;
@@ -110,7 +104,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
-  std::array<std::uint8_t, block_rounds_at_most * max_entry_bytes<Bits> + 8> near_log;
+  std::array<std::uint8_t, block_rounds_at_most * max_entry_bytes + 8> near_log;
 
   // Named vectors rather than an array: scalable vectors cannot be array
   // elements.  A round of four vectors leaves the last four unused.
@@ -148,8 +142,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   // alias anything a lambda reaches by reference, which would then be
   // reloaded every round.)
   const verdict_limits limits = limits_of(band);
-  const entry_layout layout = layout_of_entry<Bits>();
-  const std::size_t round_mask_lanes = round_lanes * bits_per_point<Bits>;
+  const entry_layout layout = layout_of_entry();
   std::int32_t hits = 0;
   for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
@@ -157,22 +150,23 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
     std::size_t inside = 0;
     std::size_t entries = 0;
     for (std::size_t round = 0; round < block_rounds; ++round) {
-      std::uint8_t* entry = near_log.data() + round * layout.entry_bytes;
-      record_pair<Bits>(coarse_of_pair(states_0, states_1), limits, 0, entry, layout);
-      record_pair<Bits>(coarse_of_pair(states_2, states_3), limits, 1, entry, layout);
+      // Written where the next listed round goes: kept only if a point is near.
+      std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
+      round_words words;
+      record_quad<Form>(coarse_of_pair(states_0, states_1), coarse_of_pair(states_2, states_3), 0,
+                        limits, entry, layout, words);
       if constexpr (eight_vectors) {
-        record_pair<Bits>(coarse_of_pair(states_4, states_5), limits, 2, entry, layout);
-        record_pair<Bits>(coarse_of_pair(states_6, states_7), limits, 3, entry, layout);
+        record_quad<Form>(coarse_of_pair(states_4, states_5), coarse_of_pair(states_6, states_7), 1,
+                          limits, entry, layout, words);
       }
-      const std::size_t round_inside = lanes_set(entry, layout);
-      const std::size_t round_outside = lanes_set(entry + layout.side_bytes, layout);
-      inside += round_inside;
-      // The rounds with a near point, listed; their entries stay where they are.
+      const round_tally tally = finish_round<Form>(entry, layout, words);
+      inside += tally.inside;
+      // The rounds with a near point, listed, and their entries kept.
       logged_round[entries] = static_cast<std::uint32_t>(round);
-      entries += static_cast<std::size_t>(round_inside + round_outside != round_mask_lanes);
+      entries += static_cast<std::size_t>(tally.near);
     }
-    hits += static_cast<std::int32_t>(inside / bits_per_point<Bits>) +
-            hits_of_logged_near_points<Bits>(near_log, std::span(logged_round.data(), entries),
+    hits += static_cast<std::int32_t>(inside) +
+            hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
                                              jump_by_rounds, lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
@@ -183,29 +177,16 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   return hits + count_hits_literal(plan.tail_state, plan.tail_points);
 }
 
-// The verdicts each target reads by default: through their bytes on x86
-// below AVX-512 (measured faster there), one bit a point elsewhere.
-inline constexpr verdict_bits preferred_verdict_bits =
-    HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-        ? verdict_bits::two_per_point
-        : verdict_bits::one_per_point;
-
 static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
                                                               std::int32_t points,
                                                               near_circle_band band) {
-  return count_stream_hits_in_lanes<preferred_verdict_bits>(state, points, band);
+  return count_stream_hits_in_lanes<preferred_verdict_form>(state, points, band);
 }
 
-static HWY_NOINLINE std::int32_t count_stream_hits_one_verdict_bit_a_point(std::uint32_t state,
-                                                                           std::int32_t points,
-                                                                           near_circle_band band) {
-  return count_stream_hits_in_lanes<verdict_bits::one_per_point>(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_stream_hits_two_verdict_bits_a_point(std::uint32_t state,
-                                                                            std::int32_t points,
-                                                                            near_circle_band band) {
-  return count_stream_hits_in_lanes<verdict_bits::two_per_point>(state, points, band);
+static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
+                                                                          std::int32_t points,
+                                                                          near_circle_band band) {
+  return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR

@@ -30,8 +30,7 @@ HWY_AFTER_NAMESPACE();
 namespace quorvane {
 
 HWY_EXPORT(count_stream_hits_with_lanes);
-HWY_EXPORT(count_stream_hits_one_verdict_bit_a_point);
-HWY_EXPORT(count_stream_hits_two_verdict_bits_a_point);
+HWY_EXPORT(count_stream_hits_with_portable_verdicts);
 HWY_EXPORT(compiled_target);
 HWY_EXPORT(hits_of_gathered_points);
 
@@ -77,14 +76,11 @@ lane_kernel kernel_for_target(std::int64_t target) {
   return HWY_DISPATCH_TABLE(count_stream_hits_with_lanes)[dispatch_index(target)];
 }
 
-lane_kernel kernel_for_target(std::int64_t target, verdict_form form) {
+lane_kernel portable_kernel_for_target(std::int64_t target) {
   if (!kernel_compiled_for(target)) {
     return nullptr;
   }
-  const std::size_t index = dispatch_index(target);
-  return form == verdict_form::one_bit_a_point
-             ? HWY_DISPATCH_TABLE(count_stream_hits_one_verdict_bit_a_point)[index]
-             : HWY_DISPATCH_TABLE(count_stream_hits_two_verdict_bits_a_point)[index];
+  return HWY_DISPATCH_TABLE(count_stream_hits_with_portable_verdicts)[dispatch_index(target)];
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {

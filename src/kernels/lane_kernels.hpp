@@ -27,14 +27,10 @@ bool kernel_compiled_for(std::int64_t target);
 // only where the processor supports that target.
 lane_kernel kernel_for_target(std::int64_t target);
 
-// How a kernel reads its verdict masks: one bit a point, Highway's portable
-// form, or two bits a point through the masks' bytes, which x86 below
-// AVX-512 reads with fewer instructions.  kernel_for_target(target) takes
-// the target's own choice; both forms are there for every target, so that
-// the tests can run each.
-enum class verdict_form { one_bit_a_point, two_bits_a_point };
-
-lane_kernel kernel_for_target(std::int64_t target, verdict_form form);
+// The same kernel with the verdicts in Highway's portable form, where the
+// target's own kernel takes a shortcut (x86 below AVX-512); elsewhere the two
+// are one.  There so that the tests can run the portable form everywhere.
+lane_kernel portable_kernel_for_target(std::int64_t target);
 
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose

@@ -15,11 +15,12 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
-#include <type_traits>
 
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_vectors-inl.h"
@@ -33,36 +34,33 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// The masks a round's verdicts are read through.  The portable form reads
-// them as they come, one bit a point; on x86 below AVX-512, where a 16-bit
-// mask's bits cost a shuffle or a bit-extract more than a byte mask's, they
-// can be read through their bytes instead, two equal bits a point.  Both
-// forms are compiled for every target and tested against each other.
-enum class verdict_bits { one_per_point, two_per_point };
+// How a round's verdicts leave the vectors.  The portable form stores each
+// pair's masks with StoreMaskBits, one bit a point.  On x86 below AVX-512
+// the packed form takes a shortcut (measured faster there): R minus the
+// inside limit, saturated to bytes, puts two pairs' points in one vector,
+// whose sign bits are the sure hits and where one byte comparison finds the
+// sure misses, with half the mask extractions.  Highway offers no saturating
+// pack of two 16-bit vectors in every version the build supports, hence the
+// raw instructions.  The portable form is compiled for every target, and
+// the tests run it beside each target's own choice.
+enum class verdict_form { portable, packed_pairs };
 
-template <verdict_bits Bits>
-using verdict_tag = std::conditional_t<Bits == verdict_bits::one_per_point, half_tag,
-                                       hn::Repartition<std::uint8_t, half_tag>>;
-
-template <verdict_bits Bits>
-inline constexpr std::size_t bits_per_point = Bits == verdict_bits::one_per_point ? 1 : 2;
-
-template <verdict_bits Bits>
-HWY_INLINE hn::Mask<verdict_tag<Bits>> verdict_mask(hn::Mask<half_tag> mask) {
-  if constexpr (Bits == verdict_bits::one_per_point) {
-    return mask;
-  } else {
-    const verdict_tag<Bits> bytes;
-    return hn::MaskFromVec(hn::BitCast(bytes, hn::VecFromMask(half_tag(), mask)));
-  }
-}
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+inline constexpr verdict_form preferred_verdict_form = verdict_form::packed_pairs;
+#else
+inline constexpr verdict_form preferred_verdict_form = verdict_form::portable;
+#endif
 
 // The limits as the verdicts compare them.  A point at or below the inside
 // limit is inside whatever the outside limit says, so the outside limit is
-// raised to it: the two masks never share a point.
+// raised to it: no point is both.
 struct verdict_limits {
-  std::int16_t inside_below;   // R below it is surely inside
-  std::int16_t outside_above;  // R above it is surely outside
+  std::int16_t inside_below;       // R below it is surely inside
+  std::int16_t not_outside_below;  // R below it is not surely outside
+  // For the packed form: R - inside_below above it is surely outside.  The
+  // distance fits a signed byte, or is clamped high, which only sends the
+  // points past it to the exact test: always sound.
+  std::int8_t outside_beyond;
 };
 
 inline verdict_limits limits_of(near_circle_band band) {
@@ -70,13 +68,15 @@ inline verdict_limits limits_of(near_circle_band band) {
   // R never exceeds 32736, so a limit of 32767 already means "every point".
   const auto inside_below = static_cast<std::int16_t>(std::min(inside_at_most + 1, 32767));
   const std::int16_t outside_above = std::max(limit_of_16_bits(band.outside_above), inside_at_most);
-  return {inside_below, outside_above};
+  const auto outside_beyond = static_cast<std::int8_t>(std::min(outside_above - inside_below, 127));
+  const auto not_outside_below = static_cast<std::int16_t>(std::min(outside_above + 1, 32767));
+  return {inside_below, not_outside_below, outside_beyond};
 }
 
-// A round's entry in the log, one for each round of a block: the bits of
-// the sure hits of each pair in turn, then those of the sure misses; a point
-// in neither is near.  The bits of a mask are bytes in memory, bit k of byte
-// j standing for mask lane 8 j + k, so the log reads the same on either
+// A round's entry in the log, kept for each round of a block with a near
+// point: the bits of the sure hits of each pair in turn, then those of the
+// near points.  The bits of a mask are bytes
+// in memory, bit k of byte j standing for mask lane 8 j + k, so the log reads the same on either
 // byte order.
 struct entry_layout {
   std::size_t pair_bytes;  // one pair's mask
@@ -84,46 +84,109 @@ struct entry_layout {
   std::size_t entry_bytes;
 };
 
-template <verdict_bits Bits>
-entry_layout layout_of_entry() {
-  const std::size_t pair_bytes = hn::Lanes(verdict_tag<Bits>()) / 8;
+// One bit a point in both forms; only their order differs.
+inline entry_layout layout_of_entry() {
+  const std::size_t pair_bytes = hn::Lanes(half_tag()) / 8;
   return {pair_bytes, pairs_per_round * pair_bytes, 2 * pairs_per_round * pair_bytes};
 }
 
-template <verdict_bits Bits>
-inline constexpr std::size_t max_entry_bytes = 2 *
-                                               pairs_per_round* hn::MaxLanes(verdict_tag<Bits>()) /
-                                               8;
+inline constexpr std::size_t max_entry_bytes = 2 * pairs_per_round * max_halves_per_vector / 8;
 
 // Rounds between two passes of the exact test: the log of a block stays
 // within 16 KiB (L1-resident).
 inline constexpr std::size_t log_bytes = 16384;
-template <verdict_bits Bits>
-inline constexpr std::size_t rounds_per_block = std::min<std::size_t>(256,
-                                                                      log_bytes /
-                                                                          max_entry_bytes<Bits>);
+inline constexpr std::size_t rounds_per_block =
+    std::min<std::size_t>(256, log_bytes / max_entry_bytes);
 
 // A pair's verdicts in a round, written to the round's entry (the pairs in
 // the order of their bytes, each side after the other, so that a mask stored
 // a word at a time never overwrites one stored before it).
-template <verdict_bits Bits>
 HWY_INLINE void record_pair(half_vector coarse, const verdict_limits& limits, std::size_t pair,
                             std::uint8_t* entry, const entry_layout& layout) {
   const half_tag halves;
-  const verdict_tag<Bits> bits;
-  const auto inside = verdict_mask<Bits>(hn::Lt(coarse, hn::Set(halves, limits.inside_below)));
-  const auto outside = verdict_mask<Bits>(hn::Gt(coarse, hn::Set(halves, limits.outside_above)));
-  hn::StoreMaskBits(bits, inside, entry + pair * layout.pair_bytes);
-  hn::StoreMaskBits(bits, outside, entry + layout.side_bytes + pair * layout.pair_bytes);
+  const auto inside = hn::Lt(coarse, hn::Set(halves, limits.inside_below));
+  const auto near = hn::AndNot(inside, hn::Lt(coarse, hn::Set(halves, limits.not_outside_below)));
+  hn::StoreMaskBits(halves, inside, entry + pair * layout.pair_bytes);
+  hn::StoreMaskBits(halves, near, entry + layout.side_bytes + pair * layout.pair_bytes);
 }
 
-// Up to eight bytes of a mask as a word, byte j in bits 8 j .. 8 j + 7.
-inline std::uint64_t word_of_bytes(const std::uint8_t* bytes, std::size_t count) {
-  std::uint64_t word = 0;
-  for (std::size_t byte = 0; byte < count; ++byte) {
-    word |= std::uint64_t{bytes[byte]} << (8 * byte);
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// The packed form's verdicts of two pairs (a quad): bit k of each word is
+// byte k of the packed vector.  The packing works on each 16-byte block:
+// bytes 0..7 of block j are the first pair's halves 8j..8j + 7, bytes 8..15
+// the second's.
+struct quad_bits {
+  std::uint32_t inside;
+  std::uint32_t outside;
+};
+
+HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
+                                     const verdict_limits& limits) {
+  const half_tag halves;
+  const auto from_inside_0 = hn::Sub(coarse_0, hn::Set(halves, limits.inside_below)).raw;
+  const auto from_inside_1 = hn::Sub(coarse_1, hn::Set(halves, limits.inside_below)).raw;
+#if HWY_TARGET == HWY_AVX2
+  const __m256i packed = _mm256_packs_epi16(from_inside_0, from_inside_1);
+  const __m256i beyond = _mm256_cmpgt_epi8(packed, _mm256_set1_epi8(limits.outside_beyond));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(packed)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(beyond))};
+#else
+  const __m128i packed = _mm_packs_epi16(from_inside_0, from_inside_1);
+  const __m128i beyond = _mm_cmpgt_epi8(packed, _mm_set1_epi8(limits.outside_beyond));
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(packed)),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(beyond))};
+#endif
+}
+
+#endif  // x86 below AVX-512
+
+// The pair and half a bit of an entry's side stands for.
+template <verdict_form Form>
+constexpr std::size_t lane_of_verdict_bit(std::size_t bit, std::size_t vector_halves,
+                                          std::size_t vector_lanes) {
+  if constexpr (Form == verdict_form::portable) {
+    return lane_of_half(bit / vector_halves, bit % vector_halves, vector_lanes);
+  } else {
+    const std::size_t quad_bits = 2 * vector_halves;
+    const std::size_t quad = bit / quad_bits;
+    const std::size_t in_quad = bit % quad_bits;
+    const std::size_t in_block = in_quad % 16;
+    return lane_of_half(2 * quad + in_block / 8, in_quad / 16 * 8 + in_block % 8, vector_lanes);
   }
-  return word;
+}
+
+// Where a vector's width is fixed at compile time, the lane of each bit of
+// an entry's side is looked up rather than worked out for every near point.
+template <verdict_form Form>
+inline constexpr auto lane_of_side_bit = [] {
+  std::array<std::uint16_t, pairs_per_round * max_halves_per_vector> lanes{};
+  for (std::size_t bit = 0; bit < lanes.size(); ++bit) {
+    lanes.at(bit) = static_cast<std::uint16_t>(
+        lane_of_verdict_bit<Form>(bit, max_halves_per_vector, max_lanes_per_vector));
+  }
+  return lanes;
+}();
+
+template <verdict_form Form>
+HWY_INLINE std::size_t lane_of_bit_in_side(std::size_t bit, std::size_t vector_halves,
+                                           std::size_t vector_lanes) {
+  if constexpr (HWY_HAVE_SCALABLE) {
+    return lane_of_verdict_bit<Form>(bit, vector_halves, vector_lanes);
+  } else {
+    return lane_of_side_bit<Form>[bit];
+  }
+}
+
+// Up to eight bytes of a mask as a word, byte j in bits 8 j .. 8 j + 7,
+// spelled out so that a compiler for a little-endian processor sees a load.
+inline std::uint64_t word_of_bytes(const std::uint8_t* bytes, std::size_t count) {
+  std::array<std::uint8_t, 8> padded{};
+  std::copy_n(bytes, count, padded.begin());
+  const auto byte = [&padded](std::size_t index) {
+    return std::uint64_t{padded[index]} << (8 * index);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
 }
 
 // The number of bits set.  SSSE3 processors lack the popcount instruction,
@@ -161,32 +224,76 @@ inline std::size_t lanes_set(const std::uint8_t* side, const entry_layout& layou
   return count + bits_set(word);
 }
 
+// What the kernel keeps of a round besides its entry.
+struct round_tally {
+  std::size_t inside;  // sure hits
+  bool near;           // some point is neither a sure hit nor a sure miss
+};
+
+// The packed form's bits of a round, gathered quad by quad (unused by the
+// portable form, which writes the entry as it goes).
+struct round_words {
+  std::uint64_t inside = 0;
+  std::uint64_t outside = 0;
+};
+
+// The verdicts of a quad of a round (two pairs: four vectors), from its two
+// coarse radii.  A round takes one or two quads, one after the other, so
+// that few vectors are alive at once.
+template <verdict_form Form>
+HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::size_t quad,
+                            const verdict_limits& limits, std::uint8_t* entry,
+                            const entry_layout& layout, round_words& words) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+  if constexpr (Form == verdict_form::packed_pairs) {
+    const quad_bits bits = packed_verdicts(coarse_0, coarse_1, limits);
+    const auto shift = static_cast<unsigned>(quad * 2 * hn::Lanes(half_tag()));
+    words.inside |= std::uint64_t{bits.inside} << shift;
+    words.outside |= std::uint64_t{bits.outside} << shift;
+    return;
+  }
+#endif
+  static_cast<void>(words);
+  record_pair(coarse_0, limits, 2 * quad, entry, layout);
+  record_pair(coarse_1, limits, 2 * quad + 1, entry, layout);
+}
+
+// A round's tally, once its quads are recorded.
+template <verdict_form Form>
+HWY_INLINE round_tally finish_round(std::uint8_t* entry, const entry_layout& layout,
+                                    const round_words& words) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+  if constexpr (Form == verdict_form::packed_pairs) {
+    // Only the near bits are read again; x86 is little-endian, so the
+    // word's bytes are the log's.
+    const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.side_bytes);
+    const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
+    std::memcpy(entry + layout.side_bytes, &near, layout.side_bytes);
+    return {bits_set(words.inside), near != 0};
+  }
+#endif
+  static_cast<void>(words);
+  const std::size_t inside = lanes_set(entry, layout);
+  return {inside, lanes_set(entry + layout.side_bytes, layout) != 0};
+}
+
 // The near points of the listed rounds, by the exact test.
-template <verdict_bits Bits>
+template <verdict_form Form>
 static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
     std::span<const std::uint8_t> near_log, std::span<const std::uint32_t> near_rounds,
     std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
-  const entry_layout layout = layout_of_entry<Bits>();
+  const entry_layout layout = layout_of_entry();
   const std::size_t vector_lanes = hn::Lanes(state_tag());
-  const std::size_t pair_bits = 8 * layout.pair_bytes;
-  // With two bits a point, the even bits stand for the points.
-  constexpr std::uint64_t point_bits =
-      bits_per_point<Bits> == 1 ? ~std::uint64_t{0} : std::uint64_t{0x5555555555555555U};
+  const std::size_t vector_halves = hn::Lanes(half_tag());
   near_point_batch batch(block_start_states);
-  for (const std::uint32_t round : near_rounds) {
-    const std::uint8_t* inside = near_log.data() + round * layout.entry_bytes;
-    const std::uint8_t* outside = inside + layout.side_bytes;
-    const lcg_step from_block_start = jump_by_rounds[round];
+  for (std::size_t entry = 0; entry < near_rounds.size(); ++entry) {
+    const std::uint8_t* near = near_log.data() + entry * layout.entry_bytes + layout.side_bytes;
+    const lcg_step from_block_start = jump_by_rounds[near_rounds[entry]];
     for (std::size_t byte = 0; byte < layout.side_bytes; byte += 8) {
       const std::size_t count = std::min<std::size_t>(8, layout.side_bytes - byte);
-      const std::uint64_t present =
-          count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-      const std::uint64_t decided =
-          word_of_bytes(inside + byte, count) | word_of_bytes(outside + byte, count);
-      for (std::uint64_t near = ~decided & present & point_bits; near != 0; near &= near - 1) {
-        const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(near));
-        const std::size_t half = bit % pair_bits / bits_per_point<Bits>;
-        batch.add(from_block_start, lane_of_half(bit / pair_bits, half, vector_lanes));
+      for (std::uint64_t set = word_of_bytes(near + byte, count); set != 0; set &= set - 1) {
+        const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(set));
+        batch.add(from_block_start, lane_of_bit_in_side<Form>(bit, vector_halves, vector_lanes));
       }
     }
   }

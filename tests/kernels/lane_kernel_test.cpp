@@ -107,8 +107,9 @@ TEST_P(LaneKernel, BothVerdictFormsCountTheSameHitsAsTheReferenceLoop) {
                          near_circle_band{16383, 9000}};
   const std::array any_lengths{65, 129, 4099, 100003};
   const std::array whole_rounds{4096, 1 << 17};
-  for (const verdict_form form : {verdict_form::one_bit_a_point, verdict_form::two_bits_a_point}) {
-    const lane_kernel kernel = kernel_for_target(GetParam().target, form);
+  for (const bool portable : {false, true}) {
+    const lane_kernel kernel = portable ? portable_kernel_for_target(GetParam().target)
+                                        : kernel_for_target(GetParam().target);
     ASSERT_NE(kernel, nullptr);
     for (const near_circle_band band : bands) {
       const bool coarse_only = band.outside_above <= band.inside_at_most;
@@ -119,9 +120,8 @@ TEST_P(LaneKernel, BothVerdictFormsCountTheSameHitsAsTheReferenceLoop) {
               coarse_only ? points_with_coarse_radius_at_most(start, points, band.inside_at_most)
                           : reference::stream_hits(start, points);
           EXPECT_EQ(kernel(start, points, band), expected)
-              << (form == verdict_form::one_bit_a_point ? "one bit" : "two bits") << ", band "
-              << band.inside_at_most << ".." << band.outside_above << ", state " << start << ", "
-              << points << " points";
+              << (portable ? "portable form" : "own form") << ", band " << band.inside_at_most
+              << ".." << band.outside_above << ", state " << start << ", " << points << " points";
         }
       }
     }
