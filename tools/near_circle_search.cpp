@@ -2,8 +2,12 @@
 // land close to the circle: those whose X^2 + Y^2 lies within the rounding
 // margin of M^2 (where the integer test must defer to the double-precision
 // one), and the closest of all.  Each state is taken as the state before a
-// point, so every point any stream can draw is seen once.  Not run by the
-// tests: it takes seconds to minutes, depending on the cores at hand.
+// point, so every point any stream can draw is seen.  A point's values
+// depend on the state's 27 low bits only (a generator's low bits never
+// depend on its higher ones, and no value uses a bit above bit 26), so each
+// point is drawn from 32 states; the closest are listed once each, with the
+// first state that draws them.  Not run by the tests: it takes seconds on
+// many cores (2.7 s on 8 cores of an AMD EPYC), minutes on one.
 //
 //   quorvane_near_circle_search [closest-to-list]
 
@@ -96,7 +100,19 @@ int main(int argc, char** argv) {
     total.within_margin += result.within_margin;
     total.closest.insert(total.closest.end(), result.closest.begin(), result.closest.end());
   }
-  keep_closest(total.closest, keep);
+  // Each point's 32 states fall in 32 different slices.
+  keep_closest(total.closest, 32 * keep);
+  const auto same_point = [](const near_point& a, const near_point& b) {
+    return a.x_value == b.x_value && a.y_value == b.y_value;
+  };
+  std::vector<near_point> distinct;
+  for (const near_point& point : total.closest) {
+    if (std::ranges::none_of(distinct,
+                             [&](const near_point& seen) { return same_point(seen, point); }) &&
+        distinct.size() < keep) {
+      distinct.push_back(point);
+    }
+  }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
   std::printf("states searched:        %llu\n", static_cast<unsigned long long>(all_states));
@@ -106,8 +122,9 @@ int main(int argc, char** argv) {
   std::printf("threads:                %d\n", omp_get_max_threads());
   std::printf("seconds:                %.2f\n", took.count());
   std::printf(
-      "closest points (state before the point, X, Y, X^2 + Y^2 - M^2, decided by doubles):\n");
-  for (const near_point& point : total.closest) {
+      "closest points (first state before the point, X, Y, X^2 + Y^2 - M^2, decided by "
+      "doubles):\n");
+  for (const near_point& point : distinct) {
     std::printf("  %10u  %10u  %10u  %+20lld  %s\n", point.state, point.x_value, point.y_value,
                 static_cast<long long>(point.excess),
                 quorvane::hit_by_doubles(point.x_value, point.y_value) ? "hit" : "miss");

@@ -153,11 +153,14 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
       // Written where the next listed round goes: kept only if a point is near.
       std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
       round_words words;
-      record_quad<Form>(coarse_of_pair(states_0, states_1), coarse_of_pair(states_2, states_3), 0,
-                        limits, entry, layout, words);
+      // Named in turn: the order of a call's arguments is the compiler's.
+      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
+      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
+      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
       if constexpr (eight_vectors) {
-        record_quad<Form>(coarse_of_pair(states_4, states_5), coarse_of_pair(states_6, states_7), 1,
-                          limits, entry, layout, words);
+        const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
+        const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
+        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
       }
       const round_tally tally = finish_round<Form>(entry, layout, words);
       inside += tally.inside;
