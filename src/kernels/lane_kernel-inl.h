@@ -70,8 +70,8 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
 // Every lane steps through the first state of each point's x value: two
 // jumps a point, one to y's first state and one to its next point.  The
 // coarse test settles all but a few points in a thousand without a branch:
-// each round's verdicts are written to its entry of a log, and the rounds
-// with a near point are listed without a branch; after each block of rounds
+// each round's verdicts are written where the log's next entry goes, and
+// kept, its round listed, when a point is near; after each block of rounds
 // the exact test decides the listed rounds' near points.
 // The whole stream: the lanes, then the tail by the reference loop.
 template <verdict_form Form>

@@ -75,9 +75,9 @@ inline verdict_limits limits_of(near_circle_band band) {
 
 // A round's entry in the log, kept for each round of a block with a near
 // point: the bits of the sure hits of each pair in turn, then those of the
-// near points.  The bits of a mask are bytes
-// in memory, bit k of byte j standing for mask lane 8 j + k, so the log reads the same on either
-// byte order.
+// near points.  The bits of a mask are bytes in memory, bit k of byte j
+// standing for mask lane 8 j + k, so the log reads the same on either byte
+// order.
 struct entry_layout {
   std::size_t pair_bytes;  // one pair's mask
   std::size_t side_bytes;  // one side: every pair's mask
