@@ -79,7 +79,8 @@ constexpr std::uint32_t rand_r_output(std::uint32_t first, std::uint32_t second,
 inline constexpr unsigned top_bits_shift = 20U;
 
 constexpr std::uint32_t top_bits_of_value(std::uint32_t first_state) {
-  return ((first_state << first_field_shift_left) & first_field_mask) >> top_bits_shift;
+  return (first_state >> (top_bits_shift - first_field_shift_left)) &
+         (first_field_mask >> top_bits_shift);
 }
 
 // From the first state of a point's x value to each of the point's six
