@@ -74,41 +74,27 @@ inline verdict_limits limits_of(near_circle_band band) {
 }
 
 // A round's entry in the log, kept for each round of a block with a near
-// point: the bits of the sure hits of each pair in turn, then those of the
-// near points.  The bits of a mask are bytes in memory, bit k of byte j
-// standing for mask lane 8 j + k, so the log reads the same on either byte
-// order.
+// point: the bits of the near points of each pair in turn.  The bits of a
+// mask are bytes in memory, bit k of byte j standing for mask lane 8 j + k,
+// so the log reads the same on either byte order.
 struct entry_layout {
   std::size_t pair_bytes;  // one pair's mask
-  std::size_t side_bytes;  // one side: every pair's mask
   std::size_t entry_bytes;
 };
 
 // One bit a point in both forms; only their order differs.
 inline entry_layout layout_of_entry() {
   const std::size_t pair_bytes = hn::Lanes(half_tag()) / 8;
-  return {pair_bytes, pairs_per_round * pair_bytes, 2 * pairs_per_round * pair_bytes};
+  return {pair_bytes, pairs_per_round * pair_bytes};
 }
 
-inline constexpr std::size_t max_entry_bytes = 2 * pairs_per_round * max_halves_per_vector / 8;
+inline constexpr std::size_t max_entry_bytes = pairs_per_round * max_halves_per_vector / 8;
 
 // Rounds between two passes of the exact test: the log of a block stays
 // within 16 KiB (L1-resident).
 inline constexpr std::size_t log_bytes = 16384;
 inline constexpr std::size_t rounds_per_block =
     std::min<std::size_t>(256, log_bytes / max_entry_bytes);
-
-// A pair's verdicts in a round, written to the round's entry (the pairs in
-// the order of their bytes, each side after the other, so that a mask stored
-// a word at a time never overwrites one stored before it).
-HWY_INLINE void record_pair(half_vector coarse, const verdict_limits& limits, std::size_t pair,
-                            std::uint8_t* entry, const entry_layout& layout) {
-  const half_tag halves;
-  const auto inside = hn::Lt(coarse, hn::Set(halves, limits.inside_below));
-  const auto near = hn::AndNot(inside, hn::Lt(coarse, hn::Set(halves, limits.not_outside_below)));
-  hn::StoreMaskBits(halves, inside, entry + pair * layout.pair_bytes);
-  hn::StoreMaskBits(halves, near, entry + layout.side_bytes + pair * layout.pair_bytes);
-}
 
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
 
@@ -141,7 +127,7 @@ HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
 
 #endif  // x86 below AVX-512
 
-// The pair and half a bit of an entry's side stands for.
+// The lane a bit of an entry stands for.
 template <verdict_form Form>
 constexpr std::size_t lane_of_verdict_bit(std::size_t bit, std::size_t vector_halves,
                                           std::size_t vector_lanes) {
@@ -157,9 +143,9 @@ constexpr std::size_t lane_of_verdict_bit(std::size_t bit, std::size_t vector_ha
 }
 
 // Where a vector's width is fixed at compile time, the lane of each bit of
-// an entry's side is looked up rather than worked out for every near point.
+// an entry is looked up rather than worked out for every near point.
 template <verdict_form Form>
-inline constexpr auto lane_of_side_bit = [] {
+inline constexpr auto lane_of_entry_bit = [] {
   std::array<std::uint16_t, pairs_per_round * max_halves_per_vector> lanes{};
   for (std::size_t bit = 0; bit < lanes.size(); ++bit) {
     lanes.at(bit) = static_cast<std::uint16_t>(
@@ -169,12 +155,12 @@ inline constexpr auto lane_of_side_bit = [] {
 }();
 
 template <verdict_form Form>
-HWY_INLINE std::size_t lane_of_bit_in_side(std::size_t bit, std::size_t vector_halves,
-                                           std::size_t vector_lanes) {
+HWY_INLINE std::size_t lane_of_bit_in_entry(std::size_t bit, std::size_t vector_halves,
+                                            std::size_t vector_lanes) {
   if constexpr (HWY_HAVE_SCALABLE) {
     return lane_of_verdict_bit<Form>(bit, vector_halves, vector_lanes);
   } else {
-    return lane_of_side_bit<Form>[bit];
+    return lane_of_entry_bit<Form>[bit];
   }
 }
 
@@ -202,40 +188,35 @@ inline std::size_t bits_set(std::uint64_t bits) {
   }
 }
 
-// The mask lanes set on one side of an entry.  Read mask by mask, as they
-// were stored, so that the compiler can take each straight from the register
-// it was stored from, and counted a word at a time.
-inline std::size_t lanes_set(const std::uint8_t* side, const entry_layout& layout) {
-  std::size_t count = 0;
-  std::uint64_t word = 0;
-  std::size_t word_bytes = 0;
-  for (std::size_t pair = 0; pair < pairs_per_round; ++pair) {
-    for (std::size_t byte = 0; byte < layout.pair_bytes; byte += 8) {
-      const std::size_t bytes = std::min<std::size_t>(8, layout.pair_bytes - byte);
-      word |= word_of_bytes(side + pair * layout.pair_bytes + byte, bytes) << (8 * word_bytes);
-      word_bytes += bytes;
-      if (word_bytes == 8) {
-        count += bits_set(word);
-        word = 0;
-        word_bytes = 0;
-      }
-    }
-  }
-  return count + bits_set(word);
-}
-
 // What the kernel keeps of a round besides its entry.
 struct round_tally {
   std::size_t inside;  // sure hits
   bool near;           // some point is neither a sure hit nor a sure miss
 };
 
-// The packed form's bits of a round, gathered quad by quad (unused by the
-// portable form, which writes the entry as it goes).
+// What a round's quads leave for its tally: the packed form's bits, or the
+// portable form's counts in mask lanes.
 struct round_words {
   std::uint64_t inside = 0;
   std::uint64_t outside = 0;
+  std::size_t inside_count = 0;
+  std::size_t near_count = 0;
 };
+
+// A pair's verdicts in a round: its near bits written to the round's entry
+// (the pairs in the order of their bytes, so that a mask stored a word at a
+// time never overwrites one stored before it), and both masks counted
+// straight from the masks.  (On SSSE3, which lacks a popcount instruction,
+// CountTrue calls a library routine; that target takes the packed form.)
+HWY_INLINE void record_pair(half_vector coarse, const verdict_limits& limits, std::size_t pair,
+                            std::uint8_t* entry, const entry_layout& layout, round_words& words) {
+  const half_tag halves;
+  const auto inside = hn::Lt(coarse, hn::Set(halves, limits.inside_below));
+  const auto near = hn::AndNot(inside, hn::Lt(coarse, hn::Set(halves, limits.not_outside_below)));
+  hn::StoreMaskBits(halves, near, entry + pair * layout.pair_bytes);
+  words.inside_count += hn::CountTrue(halves, inside);
+  words.near_count += hn::CountTrue(halves, near);
+}
 
 // The verdicts of a quad of a round (two pairs: four vectors), from its two
 // coarse radii.  A round takes one or two quads, one after the other, so
@@ -253,9 +234,8 @@ HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::siz
     return;
   }
 #endif
-  static_cast<void>(words);
-  record_pair(coarse_0, limits, 2 * quad, entry, layout);
-  record_pair(coarse_1, limits, 2 * quad + 1, entry, layout);
+  record_pair(coarse_0, limits, 2 * quad, entry, layout, words);
+  record_pair(coarse_1, limits, 2 * quad + 1, entry, layout, words);
 }
 
 // A round's tally, once its quads are recorded.
@@ -264,17 +244,15 @@ HWY_INLINE round_tally finish_round(std::uint8_t* entry, const entry_layout& lay
                                     const round_words& words) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
   if constexpr (Form == verdict_form::packed_pairs) {
-    // Only the near bits are read again; x86 is little-endian, so the
-    // word's bytes are the log's.
-    const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.side_bytes);
+    // x86 is little-endian: the word's bytes are the log's.
+    const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.entry_bytes);
     const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
-    std::memcpy(entry + layout.side_bytes, &near, layout.side_bytes);
+    std::memcpy(entry, &near, layout.entry_bytes);
     return {bits_set(words.inside), near != 0};
   }
 #endif
-  static_cast<void>(words);
-  const std::size_t inside = lanes_set(entry, layout);
-  return {inside, lanes_set(entry + layout.side_bytes, layout) != 0};
+  static_cast<void>(entry);
+  return {words.inside_count, words.near_count != 0};
 }
 
 // The near points of the listed rounds, by the exact test.
@@ -287,13 +265,13 @@ static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
   const std::size_t vector_halves = hn::Lanes(half_tag());
   near_point_batch batch(block_start_states);
   for (std::size_t entry = 0; entry < near_rounds.size(); ++entry) {
-    const std::uint8_t* near = near_log.data() + entry * layout.entry_bytes + layout.side_bytes;
+    const std::uint8_t* near = near_log.data() + entry * layout.entry_bytes;
     const lcg_step from_block_start = jump_by_rounds[near_rounds[entry]];
-    for (std::size_t byte = 0; byte < layout.side_bytes; byte += 8) {
-      const std::size_t count = std::min<std::size_t>(8, layout.side_bytes - byte);
+    for (std::size_t byte = 0; byte < layout.entry_bytes; byte += 8) {
+      const std::size_t count = std::min<std::size_t>(8, layout.entry_bytes - byte);
       for (std::uint64_t set = word_of_bytes(near + byte, count); set != 0; set &= set - 1) {
         const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(set));
-        batch.add(from_block_start, lane_of_bit_in_side<Form>(bit, vector_halves, vector_lanes));
+        batch.add(from_block_start, lane_of_bit_in_entry<Form>(bit, vector_halves, vector_lanes));
       }
     }
   }
