@@ -251,7 +251,9 @@ HWY_INLINE round_tally finish_round(std::uint8_t* entry, const entry_layout& lay
     return {bits_set(words.inside), near != 0};
   }
 #endif
+  // The portable form wrote the entry as it went.
   static_cast<void>(entry);
+  static_cast<void>(layout);
   return {words.inside_count, words.near_count != 0};
 }
 
