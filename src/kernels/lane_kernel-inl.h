@@ -162,7 +162,8 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
         const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
         record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
       }
-      const round_tally tally = finish_round<Form>(entry, layout, words);
+      const round_tally tally =
+          finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);
       inside += tally.inside;
       // The rounds with a near point, listed, and their entries kept.
       logged_round[entries] = static_cast<std::uint32_t>(round);

@@ -240,14 +240,14 @@ HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::siz
 
 // A round's tally, once its quads are recorded.
 template <verdict_form Form>
-HWY_INLINE round_tally finish_round(std::uint8_t* entry, const entry_layout& layout,
+HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_layout& layout,
                                     const round_words& words) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
   if constexpr (Form == verdict_form::packed_pairs) {
     // x86 is little-endian: the word's bytes are the log's.
     const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.entry_bytes);
     const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
-    std::memcpy(entry, &near, layout.entry_bytes);
+    std::memcpy(entry.data(), &near, layout.entry_bytes);
     return {bits_set(words.inside), near != 0};
   }
 #endif
