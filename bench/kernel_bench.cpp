@@ -10,6 +10,7 @@
 #include <string>
 
 #include "generator_self_check.hpp"
+#include "kernels/lane_kernels.hpp"
 #include "path_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
@@ -34,6 +35,29 @@ void stream_of_points(benchmark::State& state, sampler_path path) {
 constexpr std::int64_t short_run = std::int64_t{1} << 20;
 constexpr std::int64_t thread_share = 140000000;  // about one thread's share of 2^31 - 1 on 15
 constexpr std::int64_t whole_range = 2147483647;
+
+// The same kernel with its verdicts in the portable form, beside the
+// target's own choice, to show what a shortcut gains.
+void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_path path) {
+  const quorvane::lane_kernel kernel = quorvane::portable_kernel_for_target(path.target);
+  const auto points = static_cast<std::int32_t>(state.range(0));
+  std::int32_t thread = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    benchmark::DoNotOptimize(
+        kernel(quorvane::thread_seed(thread++), points, quorvane::proven_band));
+  }
+  state.SetItemsProcessed(state.iterations() * points);
+  state.counters["points_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
+}
+
+void register_portable_verdicts(sampler_path path) {
+  const std::string name = "stream_of_points_portable_verdicts/" + std::string(path_name(path));
+  benchmark::RegisterBenchmark(name.c_str(), stream_of_points_with_portable_verdicts, path)
+      ->Arg(short_run)
+      ->Arg(thread_share)
+      ->Unit(benchmark::kMillisecond);
+}
 
 void register_path(sampler_path path) {
   const std::string name = "stream_of_points/" + std::string(path_name(path));
@@ -77,6 +101,9 @@ int main(int argc, char** argv) {
   register_path(sampler_path::literal);
   for (const sampler_path path : quorvane::kernel_paths()) {
     register_path(path);
+  }
+  for (const sampler_path path : quorvane::kernel_paths()) {
+    register_portable_verdicts(path);
   }
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);

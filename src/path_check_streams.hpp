@@ -19,7 +19,7 @@
 #include <array>
 #include <cstdint>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "sampler_path.hpp"
 
 namespace quorvane {

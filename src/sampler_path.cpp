@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "kernels/lane_kernels.hpp"
-#include "kernels/literal_sampler.hpp"
 #include "path_self_check.hpp"
+#include "reference_loop.hpp"
 
 namespace quorvane {
 

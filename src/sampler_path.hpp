@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "circle_test.hpp"
 #include "generator_self_check.hpp"
+#include "quarter_circle.hpp"
 #include "stream_segment.hpp"
 
 namespace quorvane {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "circle_test.hpp"
 #include "kernels/lane_kernels.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane::walk {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "circle_test.hpp"
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "path_check_streams.hpp"
+#include "quarter_circle.hpp"
 #include "reference_model.hpp"
 
 namespace quorvane {

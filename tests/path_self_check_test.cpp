@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "circle_test.hpp"
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "path_self_check.hpp"
+#include "quarter_circle.hpp"
 #include "sampler_path.hpp"
 
 namespace quorvane {

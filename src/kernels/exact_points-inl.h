@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <span>
 
-#include "circle_test.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
+#include "kernels/rand_r_lanes-inl.h"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -30,44 +31,34 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The functions here are static: each target's copy belongs to the one file
 // that includes this, which exports them.
 
-static std::int32_t exact_hits_one_by_one(std::span<const std::uint32_t> x_first_states) {
+static std::int32_t hits_point_by_point(std::span<const std::uint32_t> x_first_states) {
   std::int32_t hits = 0;
   for (const std::uint32_t x_first : x_first_states) {
-    hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+    hits += static_cast<std::int32_t>(hit_from_x_first_state(x_first));
   }
   return hits;
 }
 
 #if HWY_TARGET == HWY_SCALAR
 
-static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+static HWY_NOINLINE std::int32_t hits_of_gathered_points(
     std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
-  return exact_hits_one_by_one(x_first_states);
+  return hits_point_by_point(x_first_states);
 }
 
 #else
 
-// exact_hit_from_x_first_state() for many points, a vector of them at a time:
-// each point's two values from five jumps of its first state, then
+// hit_from_x_first_state() for many points, a vector of them at a time:
+// each point's two values as rand_r_generator.hpp forms them, then
 // X^2 + Y^2 (below 2^63) against M^2 in 64-bit lanes, even and odd lanes
 // apart.  A vector with a point within the rounding margin of the circle,
 // where the integers must defer to the double-precision test, is decided
 // point by point.
-static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
+static HWY_NOINLINE std::int32_t hits_of_gathered_points(
     std::span<const std::uint32_t> x_first_states, std::int64_t margin) {
   const state_tag states;
   const hn::Repartition<std::int64_t, state_tag> wide;
   const std::size_t vector_lanes = hn::Lanes(states);
-  const auto after = [&](lcg_step step, state_vector x_first) HWY_ATTR {
-    return hn::Add(hn::Mul(x_first, hn::Set(states, step.multiplier)),
-                   hn::Set(states, step.increment));
-  };
-  // rand_r_output(), lane by lane.
-  const auto value_of = [&](state_vector first, state_vector second, state_vector third) HWY_ATTR {
-    return hn::Or(hn::Or(hn::And(hn::ShiftLeft<4>(first), hn::Set(states, 0x7FF00000U)),
-                         hn::And(hn::ShiftRight<6>(second), hn::Set(states, 0x000FFC00U))),
-                  hn::And(hn::ShiftRight<16>(third), hn::Set(states, 0x000003FFU)));
-  };
   const auto odd_lanes = [&](state_vector values) HWY_ATTR {
     return hn::BitCast(states, hn::ShiftRight<32>(hn::BitCast(wide, values)));
   };
@@ -78,27 +69,23 @@ static HWY_NOINLINE std::int32_t exact_hits_of_x_first_states(
     return hn::And(hn::Gt(sum, hn::Set(wide, max_value_squared - margin - 1)),
                    hn::Lt(sum, hn::Set(wide, max_value_squared + margin + 1)));
   };
-  constexpr lcg_step two = power(rand_r_lcg, 2);
-  constexpr lcg_step four = power(rand_r_lcg, 4);
-  constexpr lcg_step five = power(rand_r_lcg, 5);
   std::int32_t hits = 0;
   std::size_t point = 0;
   for (; point + vector_lanes <= x_first_states.size(); point += vector_lanes) {
     const state_vector x_first = hn::LoadU(states, x_first_states.data() + point);
-    const state_vector x = value_of(x_first, after(rand_r_lcg, x_first), after(two, x_first));
-    const state_vector y = value_of(after(x_first_state_to_y_first_state, x_first),
-                                    after(four, x_first), after(five, x_first));
+    const state_vector x = x_values_of_lanes(states, x_first);
+    const state_vector y = y_values_of_lanes(states, x_first);
     const auto even_sums = sum_of_squares(x, y);
     const auto odd_sums = sum_of_squares(odd_lanes(x), odd_lanes(y));
     if (!hn::AllFalse(wide, hn::Or(near_margin(even_sums), near_margin(odd_sums)))) [[unlikely]] {
-      hits += exact_hits_one_by_one(x_first_states.subspan(point, vector_lanes));
+      hits += hits_point_by_point(x_first_states.subspan(point, vector_lanes));
       continue;
     }
     const auto m_squared = hn::Set(wide, max_value_squared);
     hits += static_cast<std::int32_t>(hn::CountTrue(wide, hn::Lt(even_sums, m_squared)) +
                                       hn::CountTrue(wide, hn::Lt(odd_sums, m_squared)));
   }
-  return hits + exact_hits_one_by_one(x_first_states.subspan(point));
+  return hits + hits_point_by_point(x_first_states.subspan(point));
 }
 
 // Collects the full states of a block's near points and decides them in
@@ -129,7 +116,7 @@ class near_point_batch {
  private:
   void decide_gathered() {
     decided_hits +=
-        exact_hits_of_x_first_states(std::span(gathered_states.data(), gathered), rounding_margin);
+        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
     gathered = 0;
   }
 

@@ -17,16 +17,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
-#include "circle_test.hpp"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
-#include "kernels/literal_sampler.hpp"
 #include "kernels/near_log-inl.h"
+#include "kernels/rand_r_lanes-inl.h"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
+#include "reference_loop.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
@@ -51,11 +51,18 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
                        top_bits_of_value(apply(x_first_state_to_y_first_state, x_first)));
     hits += static_cast<std::int32_t>(surely_inside(coarse, band));
     if (!surely_inside(coarse, band) && !surely_outside(coarse, band)) [[unlikely]] {
-      hits += static_cast<std::int32_t>(exact_hit_from_x_first_state(x_first));
+      hits += static_cast<std::int32_t>(hit_from_x_first_state(x_first));
     }
     x_first = apply(to_next_point, x_first);
   }
   return hits;
+}
+
+// One lane has no verdict masks: its portable form is the loop above.
+static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
+                                                                          std::int32_t points,
+                                                                          near_circle_band band) {
+  return count_stream_hits_with_lanes(state, points, band);
 }
 
 #else
@@ -63,13 +70,13 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
 // Every lane steps through the first state of each point's x value: two
 // jumps a point, one to y's first state and one to its next point.  The
 // coarse test settles all but a few points in a thousand without a branch:
-// each round's near points are written to a log unconditionally (the entry
-// is kept when any point in it is near); after each block of rounds the
-// exact test decides the logged points.
+// each round's verdicts are written where the log's next entry goes, and
+// kept, its round listed, when a point is near; after each block of rounds
+// the exact test decides the listed rounds' near points.
 // The whole stream: the lanes, then the tail by the reference loop.
-static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
-                                                              std::int32_t points,
-                                                              near_circle_band band) {
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
+                                                          near_circle_band band) {
   const state_tag states;
   const std::size_t vector_lanes = hn::Lanes(states);
   const std::size_t round_lanes = vector_lanes * vectors_per_round;
@@ -87,119 +94,84 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   // Jumps of up to one block of rounds, but no further than the stream goes,
   // and logs that every round writes before they are read: a short stream
   // pays for no more set-up than it uses.
-  const auto longest_block = static_cast<std::size_t>(
-      std::min<std::int32_t>(plan.points_per_lane, static_cast<std::int32_t>(rounds_per_block)));
-  std::array<lcg_step, rounds_per_block + 1> jump_by_rounds;
+  constexpr std::size_t block_rounds_at_most = rounds_per_block;
+  const auto longest_block = static_cast<std::size_t>(std::min<std::int32_t>(
+      plan.points_per_lane, static_cast<std::int32_t>(block_rounds_at_most)));
+  std::array<lcg_step, block_rounds_at_most + 1> jump_by_rounds;
   jump_by_rounds[0] = lcg_step{1U, 0U};
   for (std::size_t rounds = 1; rounds <= longest_block; ++rounds) {
     jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], plan.round_jump);
   }
-  std::array<std::uint32_t, rounds_per_block> logged_round;
+  std::array<std::uint32_t, block_rounds_at_most> logged_round;
+  // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
+  std::array<std::uint8_t, block_rounds_at_most * max_entry_bytes + 8> near_log;
 
-  // Named vectors rather than an array: scalable vectors cannot be array elements.
+  // Named vectors rather than an array: scalable vectors cannot be array
+  // elements.  A round of four vectors leaves the last four unused.
+  constexpr bool eight_vectors = vectors_per_round == 8;
   const auto scaled_lanes = [&](std::size_t vector) HWY_ATTR {
+    if (vector >= vectors_per_round) {
+      return hn::Zero(states);
+    }
     return hn::ShiftLeft<state_scale_shift>(hn::Load(states, lanes.data() + vector * vector_lanes));
   };
   state_vector states_0 = scaled_lanes(0);
   state_vector states_1 = scaled_lanes(1);
   state_vector states_2 = scaled_lanes(2);
   state_vector states_3 = scaled_lanes(3);
-#if QUORVANE_EIGHT_VECTORS_A_ROUND
   state_vector states_4 = scaled_lanes(4);
   state_vector states_5 = scaled_lanes(5);
   state_vector states_6 = scaled_lanes(6);
   state_vector states_7 = scaled_lanes(7);
-#endif
-  const state_vector to_next_multiplier = hn::Set(states, plan.round_jump.multiplier);
-  const state_vector to_next_increment = scaled_increment(plan.round_jump);
-  const state_vector x_to_y_multiplier = hn::Set(states, x_first_state_to_y_first_state.multiplier);
-  const state_vector x_to_y_increment = scaled_increment(x_first_state_to_y_first_state);
+  constexpr lcg_step to_y = scaled(x_first_state_to_y_first_state);
+  const lcg_step to_next_round = scaled(plan.round_jump);
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
-    const half_vector x_top_16 = top_bits_times_16(low, high);
-    const half_vector y_top_16 =
-        top_bits_times_16(apply_to_lanes(x_to_y_multiplier, x_to_y_increment, low),
-                          apply_to_lanes(x_to_y_multiplier, x_to_y_increment, high));
-    low = apply_to_lanes(to_next_multiplier, to_next_increment, low);
-    high = apply_to_lanes(to_next_multiplier, to_next_increment, high);
-    return coarse_radius2_of_halves(x_top_16, y_top_16);
+    const half_vector x_top_16 = top_bits_times_16(states, low, high);
+    const half_vector y_top_16 = top_bits_times_16(states, apply_to_lanes(states, to_y, low),
+                                                   apply_to_lanes(states, to_y, high));
+    low = apply_to_lanes(states, to_next_round, low);
+    high = apply_to_lanes(states, to_next_round, high);
+    return coarse_radius2_of_halves(half_tag(), x_top_16, y_top_16);
   };
 
   // Each block of rounds: its hits, sure and exact, and the log of its near
-  // points, then the lanes' states moved on to the next block.
-#if QUORVANE_VERDICT_BITS
+  // points, then the lanes' states moved on to the next block.  (One loop in
+  // this function rather than a lambda per block: stores of mask bytes may
+  // alias anything a lambda reaches by reference, which would then be
+  // reloaded every round.)
   const verdict_limits limits = limits_of(band);
-  const std::uint64_t round_bits =
-      round_lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << round_lanes) - 1;
-  std::array<std::uint64_t, rounds_per_block> near_log;
-  const auto hits_of_block = [&](std::size_t block_rounds) HWY_ATTR {
-    std::int32_t hits = 0;
-    std::size_t entries = 0;
-    for (std::size_t round = 0; round < block_rounds; ++round) {
-      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
-      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
-      round_verdicts verdicts = verdicts_of_round(coarse_0, coarse_1, limits);
-#if QUORVANE_EIGHT_VECTORS_A_ROUND
-      const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
-      const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
-      const round_verdicts second = verdicts_of_round(coarse_2, coarse_3, limits);
-      const std::size_t quad_bits = vectors_per_quad * vector_lanes;
-      verdicts.inside |= second.inside << quad_bits;
-      verdicts.outside |= second.outside << quad_bits;
-#endif
-      hits += bits_set(verdicts.inside);
-      const std::uint64_t near = ~(verdicts.inside | verdicts.outside) & round_bits;
-      near_log[entries] = near;
-      logged_round[entries] = static_cast<std::uint32_t>(round);
-      entries += static_cast<std::size_t>(near != 0);
-    }
-    return hits + exact_hits_of_block(std::span(near_log.data(), entries),
-                                      std::span(logged_round.data(), entries), jump_by_rounds,
-                                      lanes);
-  };
-#else
-  const half_tag halves;
-  const std::size_t vector_halves = hn::Lanes(halves);
-  const half_vector inside_at_most = hn::Set(halves, limit_of_16_bits(band.inside_at_most));
-  const half_vector outside_above = hn::Set(halves, limit_of_16_bits(band.outside_above));
-  HWY_ALIGN std::array<std::int16_t, rounds_per_block * pairs_per_round * max_halves_per_vector>
-      near_log;
-  const auto hits_of_block = [&](std::size_t block_rounds) HWY_ATTR {
-    half_vector not_inside = hn::Zero(halves);
-    // Counts the lanes not surely inside, returns the near ones.
-    const auto verdicts = [&](half_vector coarse) HWY_ATTR {
-      const half_mask beyond_inside = hn::Gt(coarse, inside_at_most);
-      // A true comparison is all ones, -1 as an integer.
-      not_inside = hn::Sub(not_inside, hn::VecFromMask(halves, beyond_inside));
-      return hn::AndNot(hn::Gt(coarse, outside_above), beyond_inside);
-    };
-    std::size_t entries = 0;
-    for (std::size_t round = 0; round < block_rounds; ++round) {
-      const half_mask near_0 = verdicts(coarse_of_pair(states_0, states_1));
-      const half_mask near_1 = verdicts(coarse_of_pair(states_2, states_3));
-      std::int16_t* entry = near_log.data() + entries * pairs_per_round * vector_halves;
-      hn::Store(hn::VecFromMask(halves, near_0), halves, entry);
-      hn::Store(hn::VecFromMask(halves, near_1), halves, entry + vector_halves);
-      logged_round[entries] = static_cast<std::uint32_t>(round);
-      entries += static_cast<std::size_t>(!hn::AllFalse(halves, hn::Or(near_0, near_1)));
-    }
-    // Sure hits are the block's points less those not surely inside; both
-    // halves of a 32-bit lane count at most rounds_per_block each.
-    const state_vector counts = hn::BitCast(states, not_inside);
-    const auto not_surely_inside = static_cast<std::int32_t>(hn::GetLane(hn::SumOfLanes(
-        states, hn::Add(hn::And(counts, hn::Set(states, 0xFFFFU)), hn::ShiftRight<16>(counts)))));
-    return static_cast<std::int32_t>(block_rounds * round_lanes) - not_surely_inside +
-           exact_hits_of_block(near_log, std::span(logged_round.data(), entries), jump_by_rounds,
-                               lanes);
-  };
-#endif
-
+  const entry_layout layout = layout_of_entry();
   std::int32_t hits = 0;
   for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        plan.points_per_lane - block_start, static_cast<std::int32_t>(rounds_per_block)));
-    hits += hits_of_block(block_rounds);
+        plan.points_per_lane - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
+    std::size_t inside = 0;
+    std::size_t entries = 0;
+    for (std::size_t round = 0; round < block_rounds; ++round) {
+      // Written where the next listed round goes: kept only if a point is near.
+      std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
+      round_words words;
+      // Named in turn: the order of a call's arguments is the compiler's.
+      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
+      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
+      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
+      if constexpr (eight_vectors) {
+        const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
+        const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
+        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
+      }
+      const round_tally tally =
+          finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);
+      inside += tally.inside;
+      // The rounds with a near point, listed, and their entries kept.
+      logged_round[entries] = static_cast<std::uint32_t>(round);
+      entries += static_cast<std::size_t>(tally.near);
+    }
+    hits += static_cast<std::int32_t>(inside) +
+            hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
+                                             jump_by_rounds, lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
@@ -207,6 +179,18 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
     block_start += static_cast<std::int32_t>(block_rounds);
   }
   return hits + count_hits_literal(plan.tail_state, plan.tail_points);
+}
+
+static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
+                                                              std::int32_t points,
+                                                              near_circle_band band) {
+  return count_stream_hits_in_lanes<preferred_verdict_form>(state, points, band);
+}
+
+static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
+                                                                          std::int32_t points,
+                                                                          near_circle_band band) {
+  return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR

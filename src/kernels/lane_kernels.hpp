@@ -15,17 +15,22 @@
 #include <span>
 #include <vector>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane {
 
 using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
                                      near_circle_band band);
 
+// The same kernel with the verdicts in Highway's portable form, where the
+// target's own kernel takes a shortcut (x86 below AVX-512); elsewhere the two
+// are one.  There so that the tests can run the portable form everywhere.
+lane_kernel portable_kernel_for_target(std::int64_t target);
+
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
 // X^2 + Y^2 lies within `margin` of M^2 are decided one by one by
-// exact_hit_by_integers(); the kernel passes rounding_margin, and a test may
+// hit_by_integers(); the kernel passes rounding_margin, and a test may
 // widen it to drive that path.
 using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_first_states,
                                            std::int64_t margin);
@@ -43,6 +48,7 @@ struct kernel_geometry {
 struct target_kernels {
   std::int64_t compiled_for;
   lane_kernel count_stream_hits;
+  lane_kernel count_stream_hits_portably;  // the portable verdicts, where the kernel takes a shortcut
   exact_test_kernel exact_hits;
   kernel_geometry geometry;
 };

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
 namespace quorvane {
@@ -53,9 +53,9 @@ constexpr void fill_lane_x_first_states(std::uint32_t state,
 }
 
 // The exact decision for the point whose x value's first state is `x_first`.
-inline bool exact_hit_from_x_first_state(std::uint32_t x_first) {
+inline bool hit_from_x_first_state(std::uint32_t x_first) {
   const point_values values = values_from_x_first_state(x_first);
-  return exact_hit_by_integers(values.x, values.y);
+  return hit_by_integers(values.x, values.y);
 }
 
 }  // namespace quorvane

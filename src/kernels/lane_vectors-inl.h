@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/rand_r_lanes-inl.h"
 #include "rand_r_generator.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -30,36 +31,16 @@ using state_vector = hn::Vec<state_tag>;
 // Each 32-bit lane seen as two 16-bit halves: the coarse test works on those.
 using half_tag = hn::Repartition<std::int16_t, state_tag>;
 using half_vector = hn::Vec<half_tag>;
-using half_mask = hn::Mask<half_tag>;
 
 // Independent vectors hide the latency of each vector's chain of jumps; they
 // go through the coarse test in pairs, one pair's 2 x Lanes points per
-// 16-bit vector, and two pairs make a quad, whose verdicts are decided
-// together.  Below AVX-512 a 32-bit multiply takes 10 cycles on recent Intel
-// cores, and two quads a round keep enough chains in flight.
-// How a round's verdicts leave the vectors (near_log-inl.h): on x86's SIMD
-// targets as bit masks, by mask registers with AVX-512 (2) and by packing to
-// bytes below it (1); elsewhere, and on Highway's emulated targets, they stay
-// in vectors (0).  Defined anew for each target's pass.
-#undef QUORVANE_VERDICT_BITS
-#undef QUORVANE_EIGHT_VECTORS_A_ROUND
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-#define QUORVANE_VERDICT_BITS 2
-#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-#define QUORVANE_VERDICT_BITS 1
-#else
-#define QUORVANE_VERDICT_BITS 0
-#endif
-#if QUORVANE_VERDICT_BITS == 1
-#define QUORVANE_EIGHT_VECTORS_A_ROUND 1
-inline constexpr std::size_t vectors_per_round = 8;
-#else
-#define QUORVANE_EIGHT_VECTORS_A_ROUND 0
-inline constexpr std::size_t vectors_per_round = 4;
-#endif
-inline constexpr std::size_t vectors_per_quad = 4;
-inline constexpr std::size_t pairs_per_round = vectors_per_round / 2;
+// 16-bit vector.  Vectors of up to 256 bits take eight a round: a 32-bit
+// multiply takes 10 cycles on recent Intel cores, and eight chains keep
+// enough in flight.  Wider vectors take four, so that a round stays short
+// enough for the streams of large teams (2048-bit SVE: 256 points).
 inline constexpr std::size_t max_lanes_per_vector = hn::MaxLanes(state_tag());
+inline constexpr std::size_t vectors_per_round = max_lanes_per_vector <= 8 ? 8 : 4;
+inline constexpr std::size_t pairs_per_round = vectors_per_round / 2;
 inline constexpr std::size_t max_lanes_per_round = max_lanes_per_vector * vectors_per_round;
 inline constexpr std::size_t max_halves_per_vector = hn::MaxLanes(half_tag());
 
@@ -67,7 +48,8 @@ inline constexpr std::size_t max_halves_per_vector = hn::MaxLanes(half_tag());
 // of the state, which are all a coarse look needs (a generator's low bits never
 // depend on its higher ones), and brings a value's top bits, bits 16..26 of
 // its first state, to bits 4..14 of the lane's upper 16-bit half: 16 H there.
-inline constexpr unsigned state_scale_shift = 4;
+// It is the shift that puts those bits in place in rand_r_output().
+inline constexpr unsigned state_scale_shift = first_field_shift_left;
 
 // The band's limits as the kernels compare them, within the range of a
 // 16-bit coarse_radius2() (0 .. 32736): a limit beyond it still means "every
@@ -77,29 +59,26 @@ inline std::int16_t limit_of_16_bits(std::int32_t limit) {
 }
 
 // apply() to scaled states: the same multiplier, 16 times the increment.
-// (Separate vectors, not a struct: scalable vectors cannot be members.)
-HWY_INLINE state_vector scaled_increment(lcg_step step) {
-  return hn::Set(state_tag(), step.increment << state_scale_shift);
-}
-
-HWY_INLINE state_vector apply_to_lanes(state_vector multiplier, state_vector increment,
-                                       state_vector states) {
-  return hn::Add(hn::Mul(states, multiplier), increment);
+constexpr lcg_step scaled(lcg_step step) {
+  return {step.multiplier, step.increment << state_scale_shift};
 }
 
 // 16 H for the lanes of two vectors of scaled states: `low`'s lanes in the
 // even 16-bit halves, `high`'s in the odd ones.  A byte shift of `low` (a
 // shuffle) rather than a lane shift leaves the multipliers' ports free.
-HWY_INLINE half_vector top_bits_times_16(state_vector low, state_vector high) {
-  const half_tag halves;
-  const half_vector merged = hn::OddEven(
-      hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(state_tag(), low)));
+template <class D>
+HWY_INLINE hn::Vec<hn::Repartition<std::int16_t, D>> top_bits_times_16(D d, hn::Vec<D> low,
+                                                                       hn::Vec<D> high) {
+  const hn::Repartition<std::int16_t, D> halves;
+  const auto merged =
+      hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(d, low)));
   return hn::And(merged, hn::Set(halves, std::int16_t{0x7FF0}));
 }
 
 // coarse_radius2() of every point in the halves: the high 16 bits of (16 H)^2
 // are H^2 / 256 rounded down.
-HWY_INLINE half_vector coarse_radius2_of_halves(half_vector x_top_16, half_vector y_top_16) {
+template <class D>
+HWY_INLINE hn::Vec<D> coarse_radius2_of_halves(D /*d*/, hn::Vec<D> x_top_16, hn::Vec<D> y_top_16) {
   return hn::Add(hn::MulHigh(x_top_16, x_top_16), hn::MulHigh(y_top_16, y_top_16));
 }
 

@@ -1,8 +1,8 @@
-#include "kernels/literal_sampler.hpp"
+#include "reference_loop.hpp"
 
 #include <cstdlib>
 
-#include "circle_test.hpp"
+#include "quarter_circle.hpp"
 
 namespace quorvane {
 
@@ -11,7 +11,7 @@ std::int32_t count_hits_literal(std::uint32_t state, std::int32_t points) {
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {
     const auto x_value = static_cast<std::uint32_t>(rand_r(&state));
     const auto y_value = static_cast<std::uint32_t>(rand_r(&state));
-    if (exact_hit(x_value, y_value)) {
+    if (hit_by_doubles(x_value, y_value)) {
       ++hits;
     }
   }

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "kernels/lane_plan.hpp"
+#include "rand_r_generator.hpp"
+#include "stepping_by_hand.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing_by_hand::step_one_by_one;
+
+TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
+  struct plan_case {
+    std::int32_t points;
+    std::int32_t per_lane;
+    std::int32_t tail;
+  };
+  for (const plan_case c : {plan_case{0, 0, 0}, plan_case{-9, 0, 0}, plan_case{3, 0, 3},
+                            plan_case{4, 1, 0}, plan_case{11, 2, 3}, plan_case{400, 100, 0}}) {
+    const std::uint32_t start = 0xFFFFFFFFU;
+    const lane_plan plan = plan_lanes(start, c.points, 4);
+    EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
+    EXPECT_EQ(plan.tail_points, c.tail) << c.points;
+    std::array<std::uint32_t, 4> lane_x_first_states{};
+    fill_lane_x_first_states(start, lane_x_first_states);
+    for (std::uint64_t lane = 0; lane < 4; ++lane) {
+      EXPECT_EQ(lane_x_first_states.at(lane), step_one_by_one(start, lane * 6 + 1)) << c.points;
+    }
+    // A round is four lanes of one point, six steps each.
+    EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 24)) << c.points;
+    EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
