@@ -14,8 +14,8 @@ namespace quorvane::HWY_NAMESPACE {
 
 // This target's entry of the table: the target it was compiled for, so that
 // a test can see that each entry holds the code of the target it is looked up
-// for, its own kernel (in both verdict forms) and exact test, and the geometry that decides which of
-// the kernel's branches a stream reaches.
+// for, its own kernel (in both verdict forms) and exact test, and the geometry that decides which
+// of the kernel's branches a stream reaches.
 static target_kernels kernels_of_this_target() {
 #if HWY_TARGET == HWY_SCALAR
   // One lane, each point decided as it is drawn: no rounds to fill, no blocks, no batch.
