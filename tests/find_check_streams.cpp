@@ -152,7 +152,7 @@ int main() {
     }
   }
   // The first points nearest the circle of all 2^32 states' (from
-  // quorvane_find_nearest_states), inside and outside it: a wrong low bit in
+  // quorvane_near_circle_search), inside and outside it: a wrong low bit in
   // the exact test's assembly of a value turns them first.  Every point goes
   // to the exact test, so that the batch fills and these are decided in
   // vectors, not among the few left over, which are decided one by one.

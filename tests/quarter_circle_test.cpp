@@ -139,7 +139,7 @@ TEST(ExactTest, IntegerFormAgreesNextToTheCircle) {
 // each side of the circle, and the next ones): here hit_by_integers()
 // must defer to the doubles, so a rounding margin below any of these
 // distances (1000, 600, 500, ...) fails.  No generator state's point comes
-// this near the circle (tests/find_nearest_states.cpp), so the kernels' exact
+// this near the circle (tools/near_circle_search.cpp), so the kernels' exact
 // test, which takes states, cannot be given these pairs.
 TEST(ExactTest, IntegersDeferWhereTheyDisagreeWithDoublesFarthestFromTheCircle) {
   struct disagreement {

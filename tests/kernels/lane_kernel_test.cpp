@@ -169,8 +169,9 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
     GTEST_SKIP() << "the literal loop decides each point as it draws it";
   }
   std::vector<std::uint32_t> x_first_states;
-  // First the points nearest the circle of all 2^32 states' (from
-  // tests/find_nearest_states.cpp), inside and outside it: a value assembled
+  // First the points nearest the circle of all 2^32 states', inside and
+  // outside it (tools/near_circle_search.cpp lists other states of the same
+  // points: a point depends on a state's 27 low bits only): a value assembled
   // with a wrong bit as low as bit 5 turns them.
   for (const std::uint32_t before : {2205886684U, 2206062277U}) {
     x_first_states.push_back(before * 1103515245U + 12345U);
