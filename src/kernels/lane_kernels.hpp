@@ -44,11 +44,13 @@ struct kernel_geometry {
 };
 
 // What a target exports: the target it was compiled for (HWY_TARGET of that
-// pass), its kernel, its exact test and its geometry.
+// pass), its kernel, the same kernel with the portable verdicts where it
+// takes a shortcut (the kernel itself elsewhere), its exact test and its
+// geometry.
 struct target_kernels {
   std::int64_t compiled_for;
   lane_kernel count_stream_hits;
-  lane_kernel count_stream_hits_portably;  // the portable verdicts, where the kernel takes a shortcut
+  lane_kernel count_stream_hits_portably;
   exact_test_kernel exact_hits;
   kernel_geometry geometry;
 };
