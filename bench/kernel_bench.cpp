@@ -51,20 +51,27 @@ void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_pa
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
+// A benchmark of `function` on `path`, named `prefix`/<the path's name>.
+// Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
+// std::string, which a C string converts to.
+template <class Function>
+benchmark::internal::Benchmark* register_for_path(const char* prefix, Function function,
+                                                  sampler_path path) {
+  const std::string name = std::string(prefix) + "/" + std::string(path_name(path));
+  const char* const c_name = name.c_str();
+  return benchmark::RegisterBenchmark(c_name, function, path);
+}
+
 void register_portable_verdicts(sampler_path path) {
-  const std::string name = "stream_of_points_portable_verdicts/" + std::string(path_name(path));
-  benchmark::RegisterBenchmark(name.c_str(), stream_of_points_with_portable_verdicts, path)
+  register_for_path("stream_of_points_portable_verdicts", stream_of_points_with_portable_verdicts,
+                    path)
       ->Arg(short_run)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
 }
 
 void register_path(sampler_path path) {
-  const std::string name = "stream_of_points/" + std::string(path_name(path));
-  // Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
-  // std::string, which a C string converts to.
-  const char* const c_name = name.c_str();
-  auto* benchmark = benchmark::RegisterBenchmark(c_name, stream_of_points, path);
+  auto* benchmark = register_for_path("stream_of_points", stream_of_points, path);
   benchmark->Arg(short_run)->Unit(benchmark::kMillisecond);
   // The literal loop would take about half a minute at 2^31 - 1 points.
   if (path != sampler_path::literal) {
@@ -108,9 +115,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);
   for (const sampler_path path : quorvane::kernel_paths()) {
-    const std::string name = "path_self_check/" + std::string(path_name(path));
-    const char* const c_name = name.c_str();  // as in register_path()
-    benchmark::RegisterBenchmark(c_name, path_self_check, path)->Unit(benchmark::kMicrosecond);
+    register_for_path("path_self_check", path_self_check, path)->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("choose_sampler_path", choose_sampler_path)
       ->Unit(benchmark::kMicrosecond);
