@@ -91,10 +91,14 @@ inline entry_layout layout_of_entry() {
 inline constexpr std::size_t max_entry_bytes = pairs_per_round * max_halves_per_vector / 8;
 
 // Rounds between two passes of the exact test: the log of a block stays
-// within 16 KiB (L1-resident).
+// within 16 KiB (L1-resident), and a block draws at most 16384 points, so
+// that the start-up check's streams cross several blocks on every vector
+// length (the widest, 2048-bit SVE, takes 64 rounds a block).
 inline constexpr std::size_t log_bytes = 16384;
+inline constexpr std::size_t points_per_block_at_most = 16384;
 inline constexpr std::size_t rounds_per_block =
-    std::min<std::size_t>(256, log_bytes / max_entry_bytes);
+    std::min({std::size_t{256}, log_bytes / max_entry_bytes,
+              points_per_block_at_most / max_lanes_per_round});
 
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
 
