@@ -44,8 +44,12 @@ ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + 
 jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/")))
   | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
   "$scratch/bench.json" >"$scratch/rates.tsv"
-jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/") | not))
+jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points") | not))
   | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
+# The same kernels with the portable verdicts, where x86 takes its shortcut.
+jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points_portable_verdicts/")))
+  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
+  "$scratch/bench.json" >"$scratch/portable.tsv"
 [[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
 
 # The kernel's round loop for one target, as llvm-mca reads it: the innermost
@@ -154,6 +158,13 @@ awk -F '\t' -v ghz="$ghz" '
   }' "$scratch/rates.tsv" >"$scratch/table.md"
 {
   echo
+  if [[ -s $scratch/portable.tsv ]]; then
+    echo "The same kernels with the portable verdict form (points per second):" \
+      "$(awk -F '\t' 'NR == FNR { own[$1, $2] = $3; next }
+        { printf "%s%s at %s %.2f G/s (%.2f of its own form)", (FNR > 1 ? ", " : ""), $1, $2,
+            $3 / 1e9, (own[$1, $2] > 0 ? $3 / own[$1, $2] : 0) }' "$scratch/rates.tsv" "$scratch/portable.tsv")."
+    echo
+  fi
   if [[ -s $scratch/checks.tsv ]]; then
     echo "The start-up checks, once per run:" \
       "$(awk -F '\t' '{ printf "%s`%s` %.1f %s", (NR > 1 ? ", " : ""), $1, $2, ($3 == "us" ? "µs" : $3) }' \
