@@ -63,20 +63,33 @@ sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function
   return choose_sampler_path(platform);
 }
 
-std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
-                               near_circle_band band) {
-  if (path == sampler_path::literal) {
-    return count_hits_literal(state, points);
-  }
-  const lane_kernel kernel = kernel_for_target(path.target);
-  // A path this build does not hold is still counted, exactly, by the literal loop.
+namespace {
+
+// The kernel `path` counts with; nullptr for the literal loop, and for a path
+// this build does not hold, which the literal loop still counts exactly.
+lane_kernel kernel_of(sampler_path path) {
+  return path == sampler_path::literal ? nullptr : kernel_for_target(path.target);
+}
+
+std::int32_t count_with(lane_kernel kernel, std::uint32_t state, std::int32_t points,
+                        near_circle_band band) {
   return kernel != nullptr ? kernel(state, points, band) : count_hits_literal(state, points);
 }
 
+}  // namespace
+
+std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
+                               near_circle_band band) {
+  return count_with(kernel_of(path), state, points, band);
+}
+
 std::int32_t count_segments_hits(sampler_path path, std::span<const stream_segment> segments) {
+  // One look-up for the whole chunk: a chunk of a huge team holds thousands
+  // of one-point segments.
+  const lane_kernel kernel = kernel_of(path);
   std::int32_t hits = 0;
   for (const stream_segment segment : segments) {
-    hits += count_stream_hits(path, segment.state, segment.points);
+    hits += count_with(kernel, segment.state, segment.points, proven_band);
   }
   return hits;
 }
