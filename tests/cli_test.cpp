@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "known_answer_table.hpp"
@@ -26,17 +28,37 @@ const std::string usage_text =
     "num_samples: int, how many sample points to try, higher gets closer to pi\n"
     "threads: how many threads to use, to a limit more gets better performance\n";
 
+// What a case expects on standard output: a fixed text, or the report of a
+// run, worked out by the independent model only when that case runs.  Under
+// an emulator every test is a process of its own that builds both tables, and
+// the model's tens of millions of samples would otherwise be drawn again, for
+// every row, before each test starts.
+struct expected_output {
+  // Implicit, so that a table row can give its text as it stands.
+  expected_output(std::string text) : fixed_text(std::move(text)) {}  // NOLINT(*-explicit-*)
+  expected_output(const char* text) : fixed_text(text) {}             // NOLINT(*-explicit-*)
+  expected_output(std::int32_t npoints, std::int32_t team) : run(std::pair{npoints, team}) {}
+
+  [[nodiscard]] std::string text() const {
+    if (run.has_value()) {
+      return reference::report(run->first, reference::run_hits(run->first, run->second));
+    }
+    return fixed_text;
+  }
+
+  std::string fixed_text;
+  std::optional<std::pair<std::int32_t, std::int32_t>> run;  // npoints, team
+};
+
 struct cli_case {
   std::string name;
   std::vector<std::string> arguments;
   std::vector<std::string> environment;
-  std::string expected_output;
+  expected_output expected;
   int expected_status;
 };
 
-std::string report_for(std::int32_t npoints, std::int32_t team) {
-  return reference::report(npoints, reference::run_hits(npoints, team));
-}
+expected_output report_for(std::int32_t npoints, std::int32_t team) { return {npoints, team}; }
 
 cli_case usage_case(std::string name, std::vector<std::string> arguments) {
   return {std::move(name), std::move(arguments), {}, usage_text, 255};
@@ -134,7 +156,7 @@ class CommandLine : public testing::TestWithParam<cli_case> {};
 TEST_P(CommandLine, PrintsExactlyTheExpectedLines) {
   const cli_case& c = GetParam();
   const process_result result = run_program(QUORVANE_BINARY, c.arguments, c.environment);
-  EXPECT_EQ(result.standard_output, c.expected_output);
+  EXPECT_EQ(result.standard_output, c.expected.text());
   EXPECT_EQ(result.exit_status, c.expected_status);
   EXPECT_EQ(result.standard_error, "");
 }
@@ -145,7 +167,7 @@ struct environment_case {
   std::string name;
   std::vector<std::string> arguments;
   run_options options;
-  std::string expected_output;
+  expected_output expected;
   int expected_status;
   int expected_signal;
 };
@@ -210,7 +232,7 @@ class ProcessEnvironment : public testing::TestWithParam<environment_case> {};
 TEST_P(ProcessEnvironment, EndsAsExpectedWithNothingOnStandardError) {
   const environment_case& c = GetParam();
   const process_result result = run_program(QUORVANE_BINARY, c.arguments, {}, c.options);
-  EXPECT_EQ(result.standard_output, c.expected_output);
+  EXPECT_EQ(result.standard_output, c.expected.text());
   EXPECT_EQ(result.exit_status, c.expected_status);
   EXPECT_EQ(result.terminating_signal, c.expected_signal);
   EXPECT_EQ(result.standard_error, "");
@@ -226,7 +248,7 @@ TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
     EXPECT_EQ(again.standard_output, first.standard_output);
     EXPECT_EQ(again.exit_status, 0);
   }
-  EXPECT_EQ(first.standard_output, report_for(2000001, 5));
+  EXPECT_EQ(first.standard_output, report_for(2000001, 5).text());
 }
 
 // Nothing in the output may depend on the processors a run may use: counts
