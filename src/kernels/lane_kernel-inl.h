@@ -24,6 +24,7 @@
 #include "kernels/lane_vectors-inl.h"
 #include "kernels/near_log-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 #include "reference_loop.hpp"
@@ -65,6 +66,23 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
   return count_stream_hits_with_lanes(state, points, band);
 }
 
+// One lane holds one stream at a time: the runs' streams in turn.
+static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
+                                                            near_circle_band band) {
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+      hits += count_stream_hits_with_lanes(start_of_stream(run, stream), run.points, band);
+    }
+  }
+  return hits;
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
+    std::span<const segment_run> runs, near_circle_band band) {
+  return count_runs_hits_with_lanes(runs, band);
+}
+
 #else
 
 // Every lane steps through the first state of each point's x value: two
@@ -73,34 +91,27 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
 // each round's verdicts are written where the log's next entry goes, and
 // kept, its round listed, when a point is near; after each block of rounds
 // the exact test decides the listed rounds' near points.
-// The whole stream: the lanes, then the tail by the reference loop.
+// The hits of `round_count` rounds of a round's lanes, whose points' x
+// values' first states `lanes` holds (aligned); a round moves each lane on by
+// `round_jump`, and `lanes` is left at the states after the last round.  The
+// callers decide what the lanes hold (lane_plan.hpp): one stream's
+// successive points, or many streams' points side by side.
 template <verdict_form Form>
-static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
-                                                          near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
+                                                   lcg_step round_jump, std::int32_t round_count,
+                                                   near_circle_band band) {
   const state_tag states;
   const std::size_t vector_lanes = hn::Lanes(states);
-  const std::size_t round_lanes = vector_lanes * vectors_per_round;
-  if (points < static_cast<std::int32_t>(round_lanes)) {
-    // No whole round: the reference loop would draw it all as the tail anyway,
-    // and a team far larger than its samples makes many such streams, each of
-    // which would otherwise pay the block set-up below.
-    return count_hits_literal(state, points);
-  }
-  const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
-
-  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> block_start_states{};
-  const std::span lanes(block_start_states.data(), round_lanes);
-  fill_lane_x_first_states(state, lanes);
-  // Jumps of up to one block of rounds, but no further than the stream goes,
-  // and logs that every round writes before they are read: a short stream
+  // Jumps of up to one block of rounds, but no further than the lanes go,
+  // and logs that every round writes before they are read: a short call
   // pays for no more set-up than it uses.
   constexpr std::size_t block_rounds_at_most = rounds_per_block;
-  const auto longest_block = static_cast<std::size_t>(std::min<std::int32_t>(
-      plan.points_per_lane, static_cast<std::int32_t>(block_rounds_at_most)));
+  const auto longest_block = static_cast<std::size_t>(
+      std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
   std::array<lcg_step, block_rounds_at_most + 1> jump_by_rounds;
   jump_by_rounds[0] = lcg_step{1U, 0U};
   for (std::size_t rounds = 1; rounds <= longest_block; ++rounds) {
-    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], plan.round_jump);
+    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
@@ -124,7 +135,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   state_vector states_6 = scaled_lanes(6);
   state_vector states_7 = scaled_lanes(7);
   constexpr lcg_step to_y = scaled(x_first_state_to_y_first_state);
-  const lcg_step to_next_round = scaled(plan.round_jump);
+  const lcg_step to_next_round = scaled(round_jump);
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
@@ -144,9 +155,9 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   const verdict_limits limits = limits_of(band);
   const entry_layout layout = layout_of_entry();
   std::int32_t hits = 0;
-  for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
+  for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        plan.points_per_lane - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
+        round_count - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
     std::size_t inside = 0;
     std::size_t entries = 0;
     for (std::size_t round = 0; round < block_rounds; ++round) {
@@ -178,7 +189,80 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
     }
     block_start += static_cast<std::int32_t>(block_rounds);
   }
-  return hits + count_hits_literal(plan.tail_state, plan.tail_points);
+  return hits;
+}
+
+static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_per_round; }
+
+// The whole stream: the lanes, then the tail by the reference loop.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
+                                                          near_circle_band band) {
+  const std::size_t round_lanes = lanes_per_round();
+  if (points < static_cast<std::int32_t>(round_lanes)) {
+    // No whole round: the reference loop would draw it all as the tail anyway,
+    // and each such stream would otherwise pay the block set-up.
+    return count_hits_literal(state, points);
+  }
+  const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
+  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
+  const std::span lanes(lane_states.data(), round_lanes);
+  fill_lane_x_first_states(state, lanes);
+  return count_rounds_hits<Form>(lanes, plan.round_jump, plan.points_per_lane, band) +
+         count_hits_literal(plan.tail_state, plan.tail_points);
+}
+
+// A run's first `groups` groups of a round's lanes-many streams.  Where the
+// streams are shorter than the groups are many, each point of theirs is
+// counted across all the groups' streams at once (one call, `groups`
+// rounds, per point); otherwise each group's streams fill the lanes, one
+// stream a lane, for `points` rounds.  Either way no call has fewer rounds
+// than the other way would give it.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::int32_t groups,
+                                                          near_circle_band band) {
+  const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
+  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
+  const std::span lanes(lane_states.data(), static_cast<std::size_t>(round_lanes));
+  std::int32_t hits = 0;
+  if (run.points <= groups) {
+    for (std::int32_t point = 0; point < run.points; ++point) {
+      const lane_progression across = x_first_states_of_point(run, point);
+      fill_lanes_in_progression(across.first, across.step, lanes);
+      hits += count_rounds_hits<Form>(lanes, jump_across_streams(across.step, round_lanes), groups,
+                                      band);
+    }
+    return hits;
+  }
+  const lane_progression starts = x_first_states_of_point(run, 0);
+  for (std::int32_t group = 0; group < groups; ++group) {
+    const auto first_stream = static_cast<std::uint32_t>(group * round_lanes);
+    fill_lanes_in_progression(starts.first + first_stream * starts.step, starts.step, lanes);
+    hits += count_rounds_hits<Form>(lanes, to_next_point, run.points, band);
+  }
+  return hits;
+}
+
+// Every stream of every run: the streams that fill whole groups of lanes
+// together, the few left over one by one, as single streams.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+                                                        near_circle_band band) {
+  const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    if (run.points <= 0 || run.streams <= 0) {
+      continue;
+    }
+    const std::int32_t groups = run.streams / round_lanes;
+    if (groups > 0) {
+      hits += count_grouped_streams_hits<Form>(run, groups, band);
+    }
+    for (std::int32_t stream = groups * round_lanes; stream < run.streams; ++stream) {
+      hits += count_stream_hits_in_lanes<Form>(start_of_stream(run, stream), run.points, band);
+    }
+  }
+  return hits;
 }
 
 static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
@@ -191,6 +275,16 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
                                                                           std::int32_t points,
                                                                           near_circle_band band) {
   return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
+                                                            near_circle_band band) {
+  return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
+    std::span<const segment_run> runs, near_circle_band band) {
+  return count_runs_hits_in_lanes<verdict_form::portable>(runs, band);
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR
