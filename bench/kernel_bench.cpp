@@ -91,8 +91,8 @@ void generator_self_check(benchmark::State& state) {
 // faster path has been refused.
 void path_self_check(benchmark::State& state, sampler_path path) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    benchmark::DoNotOptimize(
-        quorvane::path_counts_known_answers(path, quorvane::count_stream_hits));
+    benchmark::DoNotOptimize(quorvane::path_counts_known_answers(
+        path, {quorvane::count_stream_hits, quorvane::count_runs_hits}));
   }
 }
 

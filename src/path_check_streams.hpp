@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane {
@@ -53,6 +54,29 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.
     {1678590028U, 2053, {16300, 16350}, 1593},
+}};
+
+// The runs the start-up check counts with each kernel's entry for many
+// streams, each row a call of its own, with the hits a sound kernel counts.
+// Together they reach each branch of that entry on every vector length: one
+// point of many streams in the lanes over more than a block of rounds (the
+// lanes move across streams) with near points in each block, streams a lane
+// each over more than a block of rounds, and streams left over beyond whole
+// groups of lanes.  A test proves that of each compiled kernel's geometry and
+// checks every row's hits against a plain loop of its own.
+struct check_run {
+  segment_run run;
+  near_circle_band band;
+  std::int32_t hits;
+};
+
+inline constexpr std::array<check_run, 3> check_runs{{
+    // Threads 7 to 20035 of a huge team, a point each.
+    {{864197523U, 123456789U, 20029, 1}, proven_band, 15738},
+    // The same, every point exact: the batch fills, in every block.
+    {{864197523U, 123456789U, 20029, 1}, {-1, 2147483647}, 15738},
+    // Threads 100 to 619, 300 points each.
+    {{3755744308U, 123456789U, 520, 300}, proven_band, 122305},
 }};
 
 }  // namespace quorvane

@@ -40,7 +40,7 @@ sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return first_sound_path(kernel_paths(), count_stream_hits);
+  return first_sound_path(kernel_paths(), {count_stream_hits, count_runs_hits});
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
