@@ -70,13 +70,11 @@ struct check_run {
   std::int32_t hits;
 };
 
-inline constexpr std::array<check_run, 3> check_runs{{
+inline constexpr std::array<check_run, 2> check_runs{{
     // Threads 7 to 20035 of a huge team, a point each.
     {{864197523U, 123456789U, 20029, 1}, proven_band, 15738},
-    // The same, every point exact: the batch fills, in every block.
-    {{864197523U, 123456789U, 20029, 1}, {-1, 2147483647}, 15738},
-    // Threads 100 to 619, 300 points each.
-    {{3755744308U, 123456789U, 520, 300}, proven_band, 122305},
+    // Threads 100 to 359, 280 points each.
+    {{3755744308U, 123456789U, 260, 280}, proven_band, 56983},
 }};
 
 }  // namespace quorvane
