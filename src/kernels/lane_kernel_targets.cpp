@@ -98,29 +98,35 @@ std::optional<target_kernels> kernels_for_target(std::int64_t target) {
   return entry();
 }
 
-lane_kernel kernel_for_target(std::int64_t target) {
+namespace {
+
+// One field of the entry for `target`, nullptr where the build holds none.
+template <typename Field>
+Field field_of_entry(std::int64_t target, Field target_kernels::*field) {
   const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_stream_hits : nullptr;
+  return kernels ? (*kernels).*field : nullptr;
+}
+
+}  // namespace
+
+lane_kernel kernel_for_target(std::int64_t target) {
+  return field_of_entry(target, &target_kernels::count_stream_hits);
 }
 
 lane_kernel portable_kernel_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_stream_hits_portably : nullptr;
+  return field_of_entry(target, &target_kernels::count_stream_hits_portably);
 }
 
 runs_kernel runs_kernel_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_runs_hits : nullptr;
+  return field_of_entry(target, &target_kernels::count_runs_hits);
 }
 
 runs_kernel portable_runs_kernel_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_runs_hits_portably : nullptr;
+  return field_of_entry(target, &target_kernels::count_runs_hits_portably);
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->exact_hits : nullptr;
+  return field_of_entry(target, &target_kernels::exact_hits);
 }
 
 std::int32_t shortest_stream_in_lanes(std::int64_t target) {
