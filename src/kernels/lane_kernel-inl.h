@@ -27,7 +27,6 @@
 #include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
-#include "reference_loop.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
@@ -108,10 +107,17 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   constexpr std::size_t block_rounds_at_most = rounds_per_block;
   const auto longest_block = static_cast<std::size_t>(
       std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
-  std::array<lcg_step, block_rounds_at_most + 1> jump_by_rounds;
+  // Eight chains of jumps side by side, each of eight rounds a step: a
+  // single chain would wait for each multiply before the next.
+  constexpr std::size_t chains = 8;
+  std::array<lcg_step, block_rounds_at_most + chains> jump_by_rounds;
   jump_by_rounds[0] = lcg_step{1U, 0U};
-  for (std::size_t rounds = 1; rounds <= longest_block; ++rounds) {
+  for (std::size_t rounds = 1; rounds < chains; ++rounds) {
     jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
+  }
+  const lcg_step by_chains = then(jump_by_rounds[chains - 1], round_jump);
+  for (std::size_t rounds = chains; rounds <= longest_block; ++rounds) {
+    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - chains], by_chains);
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
@@ -192,24 +198,80 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   return hits;
 }
 
+static_assert(max_lanes_per_round <= most_lanes_per_round);
+
 static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_per_round; }
 
-// The whole stream: the lanes, then the tail by the reference loop.
+// Points too few to fill a round of lanes (a stream's tail, a stream shorter
+// than a round), gathered and decided by the exact test a vector at a time
+// rather than one rand_r call at a time: still every point exactly, at a
+// fraction of the plain loop's cost.
+class points_for_the_exact_test {
+ public:
+  static constexpr std::size_t capacity = 1024;
+
+  // Points are placed by jumps of up to a round from the last placed, so
+  // that no point waits for the one before it.
+  void add_stream(std::uint32_t state, std::int32_t points) {
+    constexpr auto stride = static_cast<std::int32_t>(most_lanes_per_round - 1);
+    std::uint32_t x_first = apply(to_first_state_of_x, state);
+    for (std::int32_t placed = 0; placed < points; placed += stride) {
+      const std::int32_t now = std::min(points - placed, stride);
+      for (std::int32_t ahead = 0; ahead < now; ++ahead) {
+        gathered_states[gathered++] =
+            apply(points_ahead.at(static_cast<std::size_t>(ahead)), x_first);
+        if (gathered == capacity) {
+          decide_gathered();
+        }
+      }
+      x_first = apply(points_ahead.at(static_cast<std::size_t>(now)), x_first);
+    }
+  }
+
+  std::int32_t hits() {
+    decide_gathered();
+    return decided_hits;
+  }
+
+ private:
+  void decide_gathered() {
+    decided_hits +=
+        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
+    gathered = 0;
+  }
+
+  std::array<std::uint32_t, capacity> gathered_states;  // written before it is read
+  std::size_t gathered = 0;
+  std::int32_t decided_hits = 0;
+};
+
+// The whole rounds of a stream in the lanes; what does not fill a round
+// goes to `by_exact_test`.
 template <verdict_form Form>
-static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
-                                                          near_circle_band band) {
+static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
+                                                        near_circle_band band,
+                                                        points_for_the_exact_test& by_exact_test) {
   const std::size_t round_lanes = lanes_per_round();
   if (points < static_cast<std::int32_t>(round_lanes)) {
-    // No whole round: the reference loop would draw it all as the tail anyway,
-    // and each such stream would otherwise pay the block set-up.
-    return count_hits_literal(state, points);
+    // No whole round: each such stream would otherwise pay the block set-up.
+    by_exact_test.add_stream(state, points);
+    return 0;
   }
   const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
   const std::span lanes(lane_states.data(), round_lanes);
   fill_lane_x_first_states(state, lanes);
-  return count_rounds_hits<Form>(lanes, plan.round_jump, plan.points_per_lane, band) +
-         count_hits_literal(plan.tail_state, plan.tail_points);
+  by_exact_test.add_stream(plan.tail_state, plan.tail_points);
+  return count_rounds_hits<Form>(lanes, plan.round_jump, plan.points_per_lane, band);
+}
+
+// The whole stream: its rounds in the lanes, then its tail.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
+                                                          near_circle_band band) {
+  points_for_the_exact_test tail;
+  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
+  return in_rounds + tail.hits();
 }
 
 // A run's first `groups` groups of a round's lanes-many streams.  Where the
@@ -244,11 +306,13 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
 }
 
 // Every stream of every run: the streams that fill whole groups of lanes
-// together, the few left over one by one, as single streams.
+// together, the few left over one by one, as single streams, and all that
+// fills no round decided together by the exact test.
 template <verdict_form Form>
 static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
                                                         near_circle_band band) {
   const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
+  points_for_the_exact_test left_over;
   std::int32_t hits = 0;
   for (const segment_run run : runs) {
     if (run.points <= 0 || run.streams <= 0) {
@@ -259,10 +323,11 @@ static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_
       hits += count_grouped_streams_hits<Form>(run, groups, band);
     }
     for (std::int32_t stream = groups * round_lanes; stream < run.streams; ++stream) {
-      hits += count_stream_hits_in_lanes<Form>(start_of_stream(run, stream), run.points, band);
+      hits +=
+          count_stream_rounds_hits<Form>(start_of_stream(run, stream), run.points, band, left_over);
     }
   }
-  return hits;
+  return hits + left_over.hits();
 }
 
 static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,

@@ -22,6 +22,8 @@
 // The lane count is a run-time value: a scalable vector's width is known only
 // on the processor that runs it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -50,13 +52,27 @@ constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points, std::in
   return plan;
 }
 
-// Lane k's starting value: the first state of point k's x value.
+// The most lanes a round of any target has (2048-bit SVE: 64 lanes, four vectors).
+inline constexpr std::size_t most_lanes_per_round = 256;
+
+// From a point's state to the same state `k` points on, for each k below
+// most_lanes_per_round: one jump each, so that filling lanes with successive
+// points is no chain of dependent steps.
+inline constexpr auto points_ahead = [] {
+  std::array<lcg_step, most_lanes_per_round> jumps{};
+  for (std::size_t points = 0; points < jumps.size(); ++points) {
+    jumps.at(points) = power(to_next_point, points);
+  }
+  return jumps;
+}();
+
+// Lane k's starting value: the first state of point k's x value (at most
+// most_lanes_per_round lanes).
 constexpr void fill_lane_x_first_states(std::uint32_t state,
                                         std::span<std::uint32_t> lane_x_first_states) {
-  std::uint32_t lane_state = apply(to_first_state_of_x, state);
-  for (auto& lane_x_first_state : lane_x_first_states) {
-    lane_x_first_state = lane_state;
-    lane_state = apply(to_next_point, lane_state);
+  const std::uint32_t first = apply(to_first_state_of_x, state);
+  for (std::size_t lane = 0; lane < lane_x_first_states.size(); ++lane) {
+    lane_x_first_states[lane] = apply(points_ahead.at(lane), first);
   }
 }
 
