@@ -35,7 +35,8 @@ std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
   // under the region's atomic add and join.
   for (std::int64_t chunk = next_chunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
        chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) {
-    hits += count_runs_hits(path, chunk_runs(work, chunk).view());
+    const chunk_run_list runs = chunk_runs(work, chunk);
+    hits += count_runs_hits(path, runs.view());
   }
   return hits;
 }

@@ -62,19 +62,27 @@ inline constexpr std::array<check_stream, 8> check_streams{{
 // point of many streams in the lanes over more than a block of rounds (the
 // lanes move across streams) with near points in each block, streams a lane
 // each over more than a block of rounds, and streams left over beyond whole
-// groups of lanes.  A test proves that of each compiled kernel's geometry and
-// checks every row's hits against a plain loop of its own.
+// groups of lanes, enough of whose points fill no round to fill a batch.  A test proves that of
+// each compiled kernel's geometry and checks every row's hits against a plain loop of its own.
 struct check_run {
-  segment_run run;
+  // Counted in one call; a second run of no streams where one is enough.
+  std::array<segment_run, 2> runs;
   near_circle_band band;
   std::int32_t hits;
 };
 
-inline constexpr std::array<check_run, 2> check_runs{{
+inline constexpr segment_run no_run{0U, 0U, 0, 0};
+
+inline constexpr std::array<check_run, 3> check_runs{{
     // Threads 7 to 20035 of a huge team, a point each.
-    {{864197523U, 123456789U, 20029, 1}, proven_band, 15738},
+    {{{{864197523U, 123456789U, 20029, 1}, no_run}}, proven_band, 15738},
     // Threads 100 to 359, 280 points each.
-    {{3755744308U, 123456789U, 260, 280}, proven_band, 56983},
+    {{{{3755744308U, 123456789U, 260, 280}, no_run}}, proven_band, 56983},
+    // Threads 500 to 562 and 601 to 663, 31 points each: with 64 lanes or
+    // more no group and no round, with 32 one group a run, so that 3906 or
+    // 1922 points fill no round and fill the exact test's gathering (the
+    // 1024th gathered on 32 lanes, thread 635's first point, is a hit).
+    {{{{1598852356U, 123456789U, 63, 31}, {1183086157U, 123456789U, 63, 31}}}, proven_band, 2981},
 }};
 
 }  // namespace quorvane

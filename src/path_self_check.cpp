@@ -11,7 +11,7 @@ bool path_counts_known_answers(sampler_path path, const path_counters& counters)
     return counters.count_stream(path, stream.state, stream.points, stream.band) == stream.hits;
   });
   return streams_hold && std::ranges::all_of(check_runs, [&](const check_run& row) {
-           return counters.count_runs(path, std::span(&row.run, 1), row.band) == row.hits;
+           return counters.count_runs(path, row.runs, row.band) == row.hits;
          });
 }
 

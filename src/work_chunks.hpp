@@ -95,9 +95,11 @@ struct chunk_run_list {
   std::array<segment_run, most_runs_per_chunk> runs{};
   std::size_t count = 0;
 
-  [[nodiscard]] constexpr std::span<const segment_run> view() const {
+  // Only of a list that outlives the span: a temporary's would dangle.
+  [[nodiscard]] constexpr std::span<const segment_run> view() const& {
     return std::span(runs).first(count);
   }
+  std::span<const segment_run> view() const&& = delete;
 };
 
 // One past the last thread number whose stream is as long as `thread`'s:

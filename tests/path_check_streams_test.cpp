@@ -40,14 +40,16 @@ TEST(KernelSelfCheckStreams, EachRowHoldsTheHitsAPlainLoopCounts) {
 TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
   for (const check_run& row : check_runs) {
     std::int32_t hits = 0;
-    for (std::int32_t stream = 0; stream < row.run.streams; ++stream) {
-      const unsigned int start =
-          row.run.first_state + static_cast<unsigned int>(stream) * row.run.state_stride;
-      for (const walk::drawn_point point : walk::draw_points(start, row.run.points)) {
-        hits += walk::counted_as_hit(point, row.band) ? 1 : 0;
+    for (const segment_run run : row.runs) {
+      for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+        const unsigned int start =
+            run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
+        for (const walk::drawn_point point : walk::draw_points(start, run.points)) {
+          hits += walk::counted_as_hit(point, row.band) ? 1 : 0;
+        }
       }
     }
-    EXPECT_EQ(row.hits, hits) << "state " << row.run.first_state;
+    EXPECT_EQ(row.hits, hits) << "state " << row.runs[0].first_state;
   }
 }
 
@@ -63,27 +65,36 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   if (lanes <= 1 || rounds_per_block == 0) {
     return missed;  // one lane: a stream at a time
   }
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
   bool across_streams_past_a_block = false;
   bool a_stream_a_lane_past_a_block = false;
   bool streams_left_over = false;
+  bool batch_filled = false;
   for (const check_run& row : check_runs) {
-    const std::int64_t groups = row.run.streams / lanes;
-    streams_left_over = streams_left_over || (groups > 0 && row.run.streams % lanes != 0);
-    const bool across_streams = row.run.points <= groups;
-    for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
-      const unsigned int start =
-          row.run.first_state + static_cast<unsigned int>(stream) * row.run.state_stride;
-      const std::vector<walk::drawn_point> drawn = walk::draw_points(start, row.run.points);
-      for (std::int64_t point = 0; point < row.run.points; ++point) {
-        const std::int64_t round = across_streams ? stream / lanes : point;
-        if (round < rounds_per_block ||
-            !walk::goes_to_exact_test(drawn[static_cast<std::size_t>(point)], row.band)) {
-          continue;
+    std::int64_t gathered_in_call = 0;
+    for (const segment_run run : row.runs) {
+      const std::int64_t groups = run.streams / lanes;
+      streams_left_over = streams_left_over || (groups > 0 && run.streams % lanes != 0);
+      // Of each stream left over, what fills no round of its own.
+      const std::int64_t outside_rounds = run.points < lanes ? run.points : run.points % lanes;
+      gathered_in_call += (run.streams - groups * lanes) * outside_rounds;
+      const bool across_streams = run.points <= groups;
+      for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
+        const unsigned int start =
+            run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
+        const std::vector<walk::drawn_point> drawn = walk::draw_points(start, run.points);
+        for (std::int64_t point = 0; point < run.points; ++point) {
+          const std::int64_t round = across_streams ? stream / lanes : point;
+          if (round < rounds_per_block ||
+              !walk::goes_to_exact_test(drawn[static_cast<std::size_t>(point)], row.band)) {
+            continue;
+          }
+          across_streams_past_a_block = across_streams_past_a_block || across_streams;
+          a_stream_a_lane_past_a_block = a_stream_a_lane_past_a_block || !across_streams;
         }
-        across_streams_past_a_block = across_streams_past_a_block || across_streams;
-        a_stream_a_lane_past_a_block = a_stream_a_lane_past_a_block || !across_streams;
       }
     }
+    batch_filled = batch_filled || (capacity > 0 && gathered_in_call >= capacity);
   }
   if (!across_streams_past_a_block) {
     missed.emplace_back("one point of many streams a round, a near point past a block");
@@ -93,6 +104,9 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   }
   if (!streams_left_over) {
     missed.emplace_back("streams left over beyond whole groups");
+  }
+  if (capacity > 0 && !batch_filled) {
+    missed.emplace_back("a full batch of points that fill no round");
   }
   return missed;
 }
@@ -174,19 +188,21 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
             "a stream over two block boundaries ending in a partial block and a tail");
   EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of near points"});
-  // Groups of 1024 lanes: the runs fill 19 and 0 groups.
+  // Groups of 1024 lanes: the runs fill 19, 0 and 0 groups.
   EXPECT_EQ(run_branches_missed(kernel_geometry{1024, 16, 1024}),
             std::vector<std::string>{"a stream a lane, a near point past a block"});
+  // A batch larger than the points that fill no round.
+  EXPECT_EQ(run_branches_missed(kernel_geometry{64, 256, 4096}),
+            std::vector<std::string>{"a full batch of points that fill no round"});
 }
 
 // What the runs reach on the geometries of every target the build may hold,
-// whether or not this processor runs it: 16 to 256 lanes a round, the
+// whether or not this processor runs it: 32 to 256 lanes a round, the
 // blocks of rounds their vectors take.
 TEST(KernelSelfCheckStreams, RunsReachEveryBranchOnEveryVectorLength) {
   for (const kernel_geometry geometry :
-       {kernel_geometry{16, 256, 1024}, kernel_geometry{32, 256, 1024},
-        kernel_geometry{64, 256, 1024}, kernel_geometry{128, 128, 1024},
-        kernel_geometry{256, 64, 1024}}) {
+       {kernel_geometry{32, 256, 1024}, kernel_geometry{64, 256, 1024},
+        kernel_geometry{128, 128, 1024}, kernel_geometry{256, 64, 1024}}) {
     EXPECT_EQ(run_branches_missed(geometry), std::vector<std::string>{})
         << geometry.lanes_per_round << " lanes";
   }

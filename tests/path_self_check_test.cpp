@@ -37,11 +37,12 @@ enum class fault {
   wrong_only_when_every_point_is_exact,
   wrong_only_from_seeds_past_the_wrap,
   // Faults of the entry for runs of streams alone.
-  runs_lanes_filled_a_stream_late,       // lane k of a group given stream k + 1
-  runs_wrong_jump_across_streams,        // one point of many streams: rounds past the first wrong
-  runs_exact_test_wrong_across_streams,  // ... only the near points of those rounds
-  runs_wrong_past_the_first_block,       // a stream a lane: a wrong jump to the next block
-  runs_drop_the_streams_left_over,       // the streams beyond whole groups of lanes
+  runs_lanes_filled_a_stream_late,         // lane k of a group given stream k + 1
+  runs_wrong_jump_across_streams,          // one point of many streams: rounds past the first wrong
+  runs_exact_test_wrong_across_streams,    // ... only the near points of those rounds
+  runs_wrong_past_the_first_block,         // a stream a lane: a wrong jump to the next block
+  runs_drop_the_streams_left_over,         // the streams beyond whole groups of lanes
+  runs_lose_the_point_that_fills_a_batch,  // of the points that fill no round
 };
 
 struct fake_kernel {
@@ -49,7 +50,7 @@ struct fake_kernel {
   std::string_view name;
 };
 
-constexpr std::array<fake_kernel, 19> fake_kernels{{
+constexpr std::array<fake_kernel, 20> fake_kernels{{
     {fault::off_by_one_everywhere, "off by one everywhere"},
     {fault::wrong_past_the_first_block, "wrong past the first block"},
     {fault::wrong_past_the_second_block, "wrong past the second block"},
@@ -69,6 +70,7 @@ constexpr std::array<fake_kernel, 19> fake_kernels{{
     {fault::runs_exact_test_wrong_across_streams, "runs: exact test wrong across streams"},
     {fault::runs_wrong_past_the_first_block, "runs: wrong past the first block"},
     {fault::runs_drop_the_streams_left_over, "runs: drop the streams left over"},
+    {fault::runs_lose_the_point_that_fills_a_batch, "runs: lose the point that fills a batch"},
 }};
 
 // Whether a kernel of `geometry` has the branch `error` breaks.
@@ -86,6 +88,8 @@ bool has_the_branch(kernel_geometry geometry, fault error) {
       return geometry.lanes_per_round > 1;
     case fault::runs_wrong_past_the_first_block:
       return geometry.lanes_per_round > 1 && geometry.rounds_per_block > 0;
+    case fault::runs_lose_the_point_that_fills_a_batch:
+      return geometry.lanes_per_round > 1 && geometry.batch_capacity > 0;
     case fault::loses_the_point_that_fills_a_batch:
       return geometry.batch_capacity > 0 &&
              geometry.batch_capacity <= geometry.lanes_per_round * geometry.rounds_per_block;
@@ -180,11 +184,14 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
 // round's lanes-many streams, either one point of each group's streams a
 // lane (where the points are no more than the groups; round r then holds
 // the streams of group r) or a stream a lane (round r holds point r), and
-// the streams left over each counted as one stream.
+// the streams left over each counted as one stream, but for the points that
+// fill no round: those of the whole call are gathered for the exact test.
 std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
                                   std::span<const segment_run> runs, near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
   const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  std::int64_t gathered = 0;
   std::int32_t hits = 0;
   for (const segment_run run : runs) {
     const std::int64_t points = run.points < 0 ? 0 : run.points;
@@ -193,10 +200,21 @@ std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
     for (std::int64_t stream = 0; stream < run.streams; ++stream) {
       const bool grouped = stream < groups * lanes;
       if (!grouped) {
-        if (error != fault::runs_drop_the_streams_left_over) {
-          hits += modelled_kernel(geometry, fault::none,
-                                  start_of_stream(run, static_cast<std::int32_t>(stream)),
-                                  run.points, band);
+        if (error == fault::runs_drop_the_streams_left_over) {
+          continue;
+        }
+        const auto start = start_of_stream(run, static_cast<std::int32_t>(stream));
+        const walk::stream_shape shape = walk::shape_of(geometry, points);
+        const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
+        for (std::int64_t point = 0; point < points; ++point) {
+          const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
+          if (shape.in_rounds(point)) {
+            hits += walk::counted_as_hit(values, band) ? 1 : 0;
+            continue;
+          }
+          const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch &&
+                            capacity > 0 && ++gathered % capacity == 0;
+          hits += !lost && walk::inside_the_circle(values) ? 1 : 0;
         }
         continue;
       }

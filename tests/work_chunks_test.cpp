@@ -47,7 +47,8 @@ std::vector<unsigned int> chunked_points(work_chunks work) {
   std::vector<unsigned int> points;
   for (std::int64_t chunk = 0; chunk < chunk_count(work); ++chunk) {
     std::int64_t in_chunk = 0;
-    for (const segment_run run : chunk_runs(work, chunk).view()) {
+    const chunk_run_list list = chunk_runs(work, chunk);
+    for (const segment_run run : list.view()) {
       EXPECT_GT(run.streams, 0);
       EXPECT_GT(run.points, 0);
       for (std::int32_t stream = 0; stream < run.streams; ++stream) {
@@ -141,7 +142,8 @@ TEST(WorkChunks, AChunkIsAFewRunsOfStreams) {
   for (const chunk_runs_case& c : cases) {
     const auto label = testing::Message()
                        << c.work.npoints << " on " << c.work.team << ", chunk " << c.chunk;
-    const std::span<const segment_run> runs = chunk_runs(c.work, c.chunk).view();
+    const chunk_run_list list = chunk_runs(c.work, c.chunk);
+    const std::span<const segment_run> runs = list.view();
     ASSERT_EQ(runs.size(), c.runs.size()) << label;
     for (std::size_t run = 0; run < runs.size(); ++run) {
       const expected_run expected = c.runs[run];
@@ -165,7 +167,8 @@ TEST_P(ChunkRuns, AddUpToTheIndependentModel) {
   for (const work_chunks work : chunked_runs) {
     std::int32_t hits = 0;
     for (std::int64_t chunk = 0; chunk < chunk_count(work); ++chunk) {
-      hits += count_runs_hits(GetParam(), chunk_runs(work, chunk).view());
+      const chunk_run_list list = chunk_runs(work, chunk);
+      hits += count_runs_hits(GetParam(), list.view());
     }
     EXPECT_EQ(hits, reference::run_hits(work.npoints, work.team))
         << work.npoints << " samples on " << work.team << " in chunks of " << work.chunk_points;

@@ -208,7 +208,9 @@ static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_p
 // fraction of the plain loop's cost.
 class points_for_the_exact_test {
  public:
-  static constexpr std::size_t capacity = 1024;
+  // As many as a batch of near points, so that the geometry's one capacity
+  // tells the start-up check how to fill either.
+  static constexpr std::size_t capacity = near_point_batch::capacity;
 
   // Points are placed by jumps of up to a round from the last placed, so
   // that no point waits for the one before it.

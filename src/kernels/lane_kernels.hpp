@@ -47,7 +47,9 @@ using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_firs
 struct kernel_geometry {
   std::size_t lanes_per_round;   // points one round of the lanes draws
   std::size_t rounds_per_block;  // rounds between two passes of the exact test; 0: no blocks
-  std::size_t batch_capacity;    // near points gathered before they are decided; 0: no batch
+  // Near points, or points that fill no round, gathered before they are
+  // decided together; 0: no batch.
+  std::size_t batch_capacity;
 };
 
 // What a target exports: the target it was compiled for (HWY_TARGET of that
