@@ -99,7 +99,7 @@ struct chunk_run_list {
   [[nodiscard]] constexpr std::span<const segment_run> view() const& {
     return std::span(runs).first(count);
   }
-  std::span<const segment_run> view() const&& = delete;
+  [[nodiscard]] std::span<const segment_run> view() const&& = delete;
 };
 
 // One past the last thread number whose stream is as long as `thread`'s:
