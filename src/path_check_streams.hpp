@@ -65,8 +65,8 @@ inline constexpr std::array<check_stream, 8> check_streams{{
 // groups of lanes, enough of whose points fill no round to fill a batch.  A test proves that of
 // each compiled kernel's geometry and checks every row's hits against a plain loop of its own.
 struct check_run {
-  // Counted in one call; a second run of no streams where one is enough.
-  std::array<segment_run, 2> runs;
+  // Counted in one call; runs of no streams where fewer are enough.
+  std::array<segment_run, 5> runs;
   near_circle_band band;
   std::int32_t hits;
 };
@@ -75,14 +75,20 @@ inline constexpr segment_run no_run{0U, 0U, 0, 0};
 
 inline constexpr std::array<check_run, 3> check_runs{{
     // Threads 7 to 20035 of a huge team, a point each.
-    {{{{864197523U, 123456789U, 20029, 1}, no_run}}, proven_band, 15738},
+    {{{{864197523U, 123456789U, 20029, 1}, no_run, no_run, no_run, no_run}}, proven_band, 15738},
     // Threads 100 to 359, 280 points each.
-    {{{{3755744308U, 123456789U, 260, 280}, no_run}}, proven_band, 56983},
-    // Threads 500 to 562 and 601 to 663, 31 points each: with 64 lanes or
-    // more no group and no round, with 32 one group a run, so that 3906 or
-    // 1922 points fill no round and fill the exact test's gathering (the
-    // 1024th gathered on 32 lanes, thread 635's first point, is a hit).
-    {{{{1598852356U, 123456789U, 63, 31}, {1183086157U, 123456789U, 63, 31}}}, proven_band, 2981},
+    {{{{3755744308U, 123456789U, 260, 280}, no_run, no_run, no_run, no_run}}, proven_band, 56983},
+    // Threads 500 to 514, 600 to 614, 700 to 714, 800 to 814 and 900 to 914,
+    // 15 points each: on any vector length (16 lanes a round or more) no
+    // group and no round, so that all 1125 points fill the exact test's
+    // gathering once (the 1024th, thread 908's fourth point, is a hit).
+    {{{{1598852356U, 123456789U, 15, 15},
+       {1059629368U, 123456789U, 15, 15},
+       {520406380U, 123456789U, 15, 15},
+       {4276150688U, 123456789U, 15, 15},
+       {3736927700U, 123456789U, 15, 15}}},
+     proven_band,
+     857},
 }};
 
 }  // namespace quorvane

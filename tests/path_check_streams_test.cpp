@@ -188,7 +188,7 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
             "a stream over two block boundaries ending in a partial block and a tail");
   EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of near points"});
-  // Groups of 1024 lanes: the runs fill 19, 0 and 0 groups.
+  // Groups of 1024 lanes: the runs fill 19, 0 and no groups.
   EXPECT_EQ(run_branches_missed(kernel_geometry{1024, 16, 1024}),
             std::vector<std::string>{"a stream a lane, a near point past a block"});
   // A batch larger than the points that fill no round.
@@ -197,12 +197,13 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
 }
 
 // What the runs reach on the geometries of every target the build may hold,
-// whether or not this processor runs it: 32 to 256 lanes a round, the
-// blocks of rounds their vectors take.
+// whether or not this processor runs it: SVE's 16 to 256 lanes a round at 64
+// rounds a block, NEON's and x86's 32 and 64 at 256.
 TEST(KernelSelfCheckStreams, RunsReachEveryBranchOnEveryVectorLength) {
   for (const kernel_geometry geometry :
-       {kernel_geometry{32, 256, 1024}, kernel_geometry{64, 256, 1024},
-        kernel_geometry{128, 128, 1024}, kernel_geometry{256, 64, 1024}}) {
+       {kernel_geometry{16, 64, 1024}, kernel_geometry{32, 64, 1024}, kernel_geometry{64, 64, 1024},
+        kernel_geometry{32, 256, 1024}, kernel_geometry{64, 256, 1024},
+        kernel_geometry{128, 64, 1024}, kernel_geometry{256, 64, 1024}}) {
     EXPECT_EQ(run_branches_missed(geometry), std::vector<std::string>{})
         << geometry.lanes_per_round << " lanes";
   }
