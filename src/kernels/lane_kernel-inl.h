@@ -107,17 +107,25 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   constexpr std::size_t block_rounds_at_most = rounds_per_block;
   const auto longest_block = static_cast<std::size_t>(
       std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
-  // Eight chains of jumps side by side, each of eight rounds a step: a
-  // single chain would wait for each multiply before the next.
   constexpr std::size_t chains = 8;
   std::array<lcg_step, block_rounds_at_most + chains> jump_by_rounds;
-  jump_by_rounds[0] = lcg_step{1U, 0U};
-  for (std::size_t rounds = 1; rounds < chains; ++rounds) {
-    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
-  }
-  const lcg_step by_chains = then(jump_by_rounds[chains - 1], round_jump);
-  for (std::size_t rounds = chains; rounds <= longest_block; ++rounds) {
-    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - chains], by_chains);
+  if (round_jump.multiplier == 1U) {
+    // A move across streams adds a constant: r rounds add it r times, with
+    // no chain at all.
+    for (std::size_t rounds = 0; rounds <= longest_block; ++rounds) {
+      jump_by_rounds[rounds] = {1U, static_cast<std::uint32_t>(rounds) * round_jump.increment};
+    }
+  } else {
+    // Eight chains of jumps side by side, each of eight rounds a step: a
+    // single chain would wait for each multiply before the next.
+    jump_by_rounds[0] = lcg_step{1U, 0U};
+    for (std::size_t rounds = 1; rounds < chains; ++rounds) {
+      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
+    }
+    const lcg_step by_chains = then(jump_by_rounds[chains - 1], round_jump);
+    for (std::size_t rounds = chains; rounds <= longest_block; ++rounds) {
+      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - chains], by_chains);
+    }
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
