@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "generator_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
+#include "kernels/segment_run.hpp"
 #include "path_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
@@ -51,6 +53,25 @@ void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_pa
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
+// One chunk of a run of a huge team: 2^18 points as a run of equal streams
+// of range(0) points each, the consecutive threads' seeds, counted in one
+// call as a runtime thread counts a chunk.  Beside stream_of_points at 2^20,
+// it shows what sharing the lanes among streams costs.
+void chunk_of_streams(benchmark::State& state, sampler_path path) {
+  const auto points = static_cast<std::int32_t>(state.range(0));
+  const std::int32_t streams = (std::int32_t{1} << 18) / points;
+  std::int32_t first_thread = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    const quorvane::segment_run run{quorvane::thread_seed(first_thread), quorvane::thread_seed(1),
+                                    streams, points};
+    first_thread += streams;  // fresh streams each time
+    benchmark::DoNotOptimize(quorvane::count_runs_hits(path, std::span(&run, 1)));
+  }
+  const double drawn = static_cast<double>(state.iterations()) * streams * points;
+  state.SetItemsProcessed(static_cast<std::int64_t>(drawn));
+  state.counters["points_per_second"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
+}
+
 // A benchmark of `function` on `path`, named `prefix`/<the path's name>.
 // Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
 // std::string, which a C string converts to.
@@ -77,6 +98,16 @@ void register_path(sampler_path path) {
   if (path != sampler_path::literal) {
     benchmark->Arg(thread_share)->Arg(whole_range);
   }
+  // One point, two, a little below and at half a round of AVX2's lanes,
+  // several rounds, and a stream that fills a chunk alone.
+  register_for_path("chunk_of_streams", chunk_of_streams, path)
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(31)
+      ->Arg(32)
+      ->Arg(300)
+      ->Arg(std::int64_t{1} << 18)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 // What every run pays before it samples: the generator alone, and the
@@ -91,8 +122,8 @@ void generator_self_check(benchmark::State& state) {
 // faster path has been refused.
 void path_self_check(benchmark::State& state, sampler_path path) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    benchmark::DoNotOptimize(
-        quorvane::path_counts_known_answers(path, quorvane::count_stream_hits));
+    benchmark::DoNotOptimize(quorvane::path_counts_known_answers(
+        path, {quorvane::count_stream_hits, quorvane::count_runs_hits}));
   }
 }
 

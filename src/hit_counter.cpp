@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <vector>
 
 #include "team_split.hpp"
 #include "work_chunks.hpp"
@@ -30,14 +29,14 @@ std::int32_t granted_team(std::int32_t team_size) {
 // none is left.
 std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
                                std::atomic<std::int64_t>& next_chunk) {
-  std::vector<stream_segment> storage(most_pieces_per_chunk(work));
   const std::int64_t chunks = chunk_count(work);
   std::int32_t hits = 0;
   // Relaxed: the counter only hands out distinct numbers; the hits meet
   // under the region's atomic add and join.
   for (std::int64_t chunk = next_chunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
        chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) {
-    hits += count_segments_hits(path, chunk_segments(work, chunk, storage));
+    const chunk_run_list runs = chunk_runs(work, chunk);
+    hits += count_runs_hits(path, runs.view());
   }
   return hits;
 }
@@ -65,10 +64,8 @@ void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) 
 }
 
 void count_hits(sample_tally& tally, std::int32_t team_size) {
-  // Thread 0 draws the longest stream; a run too short for any kernel does
-  // not wait for the kernels' start-up check.
-  const std::int32_t longest_stream = thread_quota(tally.npoints, granted_team(team_size), 0);
-  count_hits(tally, team_size, path_for_streams_up_to(longest_stream, rand_r));
+  // A run too short for any kernel does not wait for the kernels' start-up check.
+  count_hits(tally, team_size, path_for_run(tally.npoints, granted_team(team_size), rand_r));
 }
 
 }  // namespace quorvane

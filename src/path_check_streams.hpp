@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane {
@@ -53,6 +54,41 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.
     {1678590028U, 2053, {16300, 16350}, 1593},
+}};
+
+// The runs the start-up check counts with each kernel's entry for many
+// streams, each row a call of its own, with the hits a sound kernel counts.
+// Together they reach each branch of that entry on every vector length: one
+// point of many streams in the lanes over more than a block of rounds (the
+// lanes move across streams) with near points in each block, streams a lane
+// each over more than a block of rounds, and streams left over beyond whole
+// groups of lanes, enough of whose points fill no round to fill a batch.  A test proves that of
+// each compiled kernel's geometry and checks every row's hits against a plain loop of its own.
+struct check_run {
+  // Counted in one call; runs of no streams where fewer are enough.
+  std::array<segment_run, 5> runs;
+  near_circle_band band;
+  std::int32_t hits;
+};
+
+inline constexpr segment_run no_run{0U, 0U, 0, 0};
+
+inline constexpr std::array<check_run, 3> check_runs{{
+    // Threads 7 to 20035 of a huge team, a point each.
+    {{{{864197523U, 123456789U, 20029, 1}, no_run, no_run, no_run, no_run}}, proven_band, 15738},
+    // Threads 100 to 359, 280 points each.
+    {{{{3755744308U, 123456789U, 260, 280}, no_run, no_run, no_run, no_run}}, proven_band, 56983},
+    // Threads 500 to 514, 600 to 614, 700 to 714, 800 to 814 and 900 to 914,
+    // 15 points each: on any vector length (16 lanes a round or more) no
+    // group and no round, so that all 1125 points fill the exact test's
+    // gathering once (the 1024th, thread 908's fourth point, is a hit).
+    {{{{1598852356U, 123456789U, 15, 15},
+       {1059629368U, 123456789U, 15, 15},
+       {520406380U, 123456789U, 15, 15},
+       {4276150688U, 123456789U, 15, 15},
+       {3736927700U, 123456789U, 15, 15}}},
+     proven_band,
+     857},
 }};
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 
@@ -39,14 +40,14 @@ sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return first_sound_path(kernel_paths(), count_stream_hits);
+  return first_sound_path(kernel_paths(), {count_stream_hits, count_runs_hits});
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform));
 }
 
-std::int32_t shortest_stream_fastest_kernel_draws() {
+std::int32_t lanes_of_fastest_kernel() {
   const std::vector<sampler_path> kernels = kernel_paths();
   if (kernels.empty()) {
     return std::numeric_limits<std::int32_t>::max();
@@ -54,10 +55,13 @@ std::int32_t shortest_stream_fastest_kernel_draws() {
   return shortest_stream_in_lanes(kernels.front().target);
 }
 
-sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function platform) {
+sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform) {
   // The checks cost more than a run of a few points; the literal loop counts
   // such a run exactly as a kernel would.
-  if (longest_stream < shortest_stream_fastest_kernel_draws()) {
+  const std::int32_t lanes = lanes_of_fastest_kernel();
+  const std::int32_t longest_stream = npoints <= 0 ? 0 : (npoints - 1) / team + 1;
+  const std::int32_t drawing_streams = std::min(team, std::max(npoints, 0));
+  if (longest_stream < lanes && drawing_streams < lanes) {
     return sampler_path::literal;
   }
   return choose_sampler_path(platform);
@@ -83,13 +87,18 @@ std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int3
   return count_with(kernel_of(path), state, points, band);
 }
 
-std::int32_t count_segments_hits(sampler_path path, std::span<const stream_segment> segments) {
-  // One look-up for the whole chunk: a chunk of a huge team holds thousands
-  // of one-point segments.
-  const lane_kernel kernel = kernel_of(path);
+std::int32_t count_runs_hits(sampler_path path, std::span<const segment_run> runs,
+                             near_circle_band band) {
+  const runs_kernel kernel =
+      path == sampler_path::literal ? nullptr : runs_kernel_for_target(path.target);
+  if (kernel != nullptr) {
+    return kernel(runs, band);
+  }
   std::int32_t hits = 0;
-  for (const stream_segment segment : segments) {
-    hits += count_with(kernel, segment.state, segment.points, proven_band);
+  for (const segment_run run : runs) {
+    for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+      hits += count_hits_literal(start_of_stream(run, stream), run.points);
+    }
   }
   return hits;
 }

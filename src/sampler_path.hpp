@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "generator_self_check.hpp"
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
-#include "stream_segment.hpp"
 
 namespace quorvane {
 
@@ -48,16 +48,17 @@ sampler_path fastest_path(bool generator_verified);
 sampler_path choose_sampler_path(rand_r_function platform);
 
 // The fewest points a stream needs before the fastest kernel this processor
-// runs draws it in lanes; that kernel hands every shorter stream to the
-// literal loop.  The largest int32 where there is no kernel.
-std::int32_t shortest_stream_fastest_kernel_draws();
+// runs draws it in lanes, and the fewest streams that share its lanes: one
+// round's lanes.  The largest int32 where there is no kernel.
+std::int32_t lanes_of_fastest_kernel();
 
-// The path for a run whose longest stream has `longest_stream` points:
-// choose_sampler_path(), unless the fastest kernel would hand even that
-// stream to the literal loop, where the literal loop is taken without
-// checking the generator and the kernels.  (Slower kernels with shorter
-// rounds, the one-lane scalar one among them, draw short streams no faster.)
-sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function platform);
+// The path for a run of `npoints` samples on a team of `team`:
+// choose_sampler_path(), unless the fastest kernel would draw none of them in
+// lanes (no stream as long as a round and fewer streams than a round's
+// lanes), where the literal loop is taken without checking the generator and
+// the kernels.  (Slower kernels with shorter rounds, the one-lane scalar one
+// among them, draw such runs no faster.)
+sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform);
 
 // The hits of `points` samples from the stream at `state`, by `path`.  The
 // lane kernels hand points in `band` to the exact test; the literal loop
@@ -65,9 +66,10 @@ sampler_path path_for_streams_up_to(std::int32_t longest_stream, rand_r_function
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                near_circle_band band = proven_band);
 
-// The hits of all `segments` together, by `path`: what a runtime thread
-// counts for one chunk of a run, which holds many segments where the team's
-// streams are short.
-std::int32_t count_segments_hits(sampler_path path, std::span<const stream_segment> segments);
+// The hits of every stream of `runs` together, by `path`: what a runtime
+// thread counts for one chunk of a run, which holds many streams where the
+// team's streams are short.
+std::int32_t count_runs_hits(sampler_path path, std::span<const segment_run> runs,
+                             near_circle_band band = proven_band);
 
 }  // namespace quorvane

@@ -9,12 +9,13 @@
 // against a walk through the streams.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "kernels/segment_run.hpp"
 #include "rand_r_generator.hpp"
-#include "stream_segment.hpp"
 #include "team_split.hpp"
 
 namespace quorvane {
@@ -23,13 +24,10 @@ namespace quorvane {
 // one core, ran at 0.94 of its full rate with 65536 points and 0.99 with
 // 262144; a chunk of 262144 takes about 35 microseconds there, so fifteen
 // threads take under half a million chunks a second from one counter (no
-// contention to speak of) and finish within a chunk of each other.
+// contention to speak of) and finish within a chunk of each other.  However
+// short the team's streams, a chunk's whole streams come as a few runs
+// (segment_run.hpp), so the chunk need not be shorter where they are short.
 inline constexpr std::int32_t chunk_points_goal = 262144;
-
-// The most streams a chunk should touch, where streams are short (huge
-// teams): each costs a set-up of its own, so a chunk of one-sample streams
-// holds this many of them rather than chunk_points_goal.
-inline constexpr std::int32_t chunk_streams_goal = 4096;
 
 // A run's samples, thread number after thread number, in chunks of
 // chunk_points (the last one shorter where the count is no multiple of it).
@@ -47,17 +45,8 @@ struct stream_piece {
   std::int32_t points;
 };
 
-// The shortest stream of a thread number that draws: npoints / team samples,
-// or one where the team is larger than the count.
-constexpr std::int32_t shortest_drawing_stream(std::int32_t npoints, std::int32_t team) {
-  return std::max(npoints / team, 1);
-}
-
 constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
-  const std::int64_t by_streams =
-      std::int64_t{shortest_drawing_stream(npoints, team)} * chunk_streams_goal;
-  return {npoints, team,
-          static_cast<std::int32_t>(std::min<std::int64_t>(chunk_points_goal, by_streams))};
+  return {npoints, team, chunk_points_goal};
 }
 
 constexpr std::int64_t chunk_count(work_chunks work) {
@@ -65,17 +54,6 @@ constexpr std::int64_t chunk_count(work_chunks work) {
     return 0;
   }
   return (std::int64_t{work.npoints} + work.chunk_points - 1) / work.chunk_points;
-}
-
-// The most pieces one chunk can hold: the tail of one stream, whole shortest
-// streams, and the head of one more.
-constexpr std::size_t most_pieces_per_chunk(work_chunks work) {
-  if (work.npoints <= 0) {
-    return 0;
-  }
-  const std::int32_t shortest = shortest_drawing_stream(work.npoints, work.team);
-  const std::int32_t pieces = (work.chunk_points - 1) / shortest + 2;
-  return static_cast<std::size_t>(pieces);
 }
 
 // The piece from the run's point number `point` (0 <= point < npoints) to the
@@ -100,38 +78,62 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
   return {number, before, thread_quota(work.npoints, work.team, number) - before};
 }
 
-// Calls visit(piece) for each piece of chunk `chunk` (0 <= chunk <
-// chunk_count(work)), in the order of the run's points.
-template <typename Visit>
-constexpr void for_each_piece(work_chunks work, std::int64_t chunk, Visit&& visit) {
-  const std::int64_t first = chunk * work.chunk_points;
-  std::int64_t left = std::min<std::int64_t>(work.chunk_points, work.npoints - first);
-  stream_piece piece = piece_from(work, first);
-  while (left > 0) {
-    piece.points = static_cast<std::int32_t>(std::min<std::int64_t>(piece.points, left));
-    visit(piece);
-    left -= piece.points;
-    const std::int32_t next = piece.thread + 1;
-    // Past the last drawing thread left is 0 and the loop ends unread.
-    piece = {next, 0, left > 0 ? thread_quota(work.npoints, work.team, next) : 0};
-  }
-}
-
-// The stream segment a piece draws: its thread's stream, jumped past the
-// points before it.
-constexpr stream_segment segment_of(stream_piece piece) {
+// The stream segment a piece draws, as a run of one stream: its thread's
+// stream, jumped past the points before it.
+constexpr segment_run segment_of(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);
-  return {advance(thread_seed(piece.thread), steps), piece.points};
+  return {advance(thread_seed(piece.thread), steps), 0U, 1, piece.points};
 }
 
-// The segments of chunk `chunk`, written to the front of `storage`, which
-// holds at least most_pieces_per_chunk(work) of them.
-inline std::span<const stream_segment> chunk_segments(work_chunks work, std::int64_t chunk,
-                                                      std::span<stream_segment> storage) {
-  std::size_t written = 0;
-  for_each_piece(work, chunk, [&](stream_piece piece) { storage[written++] = segment_of(piece); });
-  return storage.first(written);
+// The most runs a chunk makes: the end of a stream cut at the chunk's start,
+// whole streams of npoints / team + 1 points, whole streams of npoints /
+// team, and the start of a stream cut at the chunk's end.
+inline constexpr std::size_t most_runs_per_chunk = 4;
+
+struct chunk_run_list {
+  std::array<segment_run, most_runs_per_chunk> runs{};
+  std::size_t count = 0;
+
+  // Only of a list that outlives the span: a temporary's would dangle.
+  [[nodiscard]] constexpr std::span<const segment_run> view() const& {
+    return std::span(runs).first(count);
+  }
+  [[nodiscard]] std::span<const segment_run> view() const&& = delete;
+};
+
+// One past the last thread number whose stream is as long as `thread`'s:
+// the longer streams come first, then the shorter ones up to the team's end
+// (the shorter ones draw nothing where the team outnumbers the points).
+constexpr std::int32_t end_of_equal_streams(work_chunks work, std::int32_t thread) {
+  const std::int32_t longer = work.npoints % work.team;
+  return thread < longer ? longer : work.team;
+}
+
+// The runs of chunk `chunk` (0 <= chunk < chunk_count(work)), in the order of
+// the run's points: each stream the chunk cuts is a run of its own, and the
+// whole streams of one length between them are one run, their seeds a
+// progression of thread_seed(1).
+constexpr chunk_run_list chunk_runs(work_chunks work, std::int64_t chunk) {
+  chunk_run_list list;
+  std::int64_t point = chunk * work.chunk_points;
+  const std::int64_t end = std::min<std::int64_t>(point + work.chunk_points, work.npoints);
+  while (point < end) {
+    stream_piece piece = piece_from(work, point);
+    const std::int64_t left = end - point;
+    if (piece.offset > 0 || piece.points > left) {
+      piece.points = static_cast<std::int32_t>(std::min<std::int64_t>(piece.points, left));
+      list.runs.at(list.count++) = segment_of(piece);
+      point += piece.points;
+      continue;
+    }
+    const std::int64_t streams = std::min<std::int64_t>(
+        left / piece.points, end_of_equal_streams(work, piece.thread) - piece.thread);
+    list.runs.at(list.count++) = {thread_seed(piece.thread), thread_seed(1),
+                                  static_cast<std::int32_t>(streams), piece.points};
+    point += streams * piece.points;
+  }
+  return list;
 }
 
 }  // namespace quorvane

@@ -216,6 +216,20 @@ std::vector<environment_case> environment_cases() {
        report_for(20000000, 3000000),
        0,
        0},
+      // Huge teams whose streams are shorter than a round of lanes: of 30
+      // and 31 points, and of one point each.
+      {"StreamsShorterThanARoundOnOneProcessor",
+       {"12000017", "400000"},
+       one_processor,
+       report_for(12000017, 400000),
+       0,
+       0},
+      {"OnePointStreamsOnTwoProcessors",
+       {"9000037", "2147483647"},
+       two_processors,
+       report_for(9000037, 2147483647),
+       0,
+       0},
       {"TinyCountOnHugeTeamOnOneProcessor",
        {"5", "1000000"},
        one_processor,
@@ -259,8 +273,11 @@ TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
     GTEST_SKIP() << "runs of tens of millions of samples take minutes under an emulator";
   }
   const run_options one_processor{.processors = 1};
-  const std::vector<std::vector<std::string>> argument_lists{
-      {"40000037", "3"}, {"40000037", "64"}, {"20000000", "3000000"}, {"17000000", "2147483647"}};
+  const std::vector<std::vector<std::string>> argument_lists{{"40000037", "3"},
+                                                             {"40000037", "64"},
+                                                             {"20000000", "3000000"},
+                                                             {"17000000", "2147483647"},
+                                                             {"20000033", "666667"}};
   for (const std::vector<std::string>& arguments : argument_lists) {
     const process_result on_all = run_program(QUORVANE_BINARY, arguments, {});
     const process_result on_one = run_program(QUORVANE_BINARY, arguments, {}, one_processor);

@@ -53,6 +53,12 @@ constexpr std::array team_cases{
     team_case{2000003, 3},
     team_case{3000017, 2},
     team_case{2500000, 1000000},
+    // Huge teams whose streams are shorter than a round of lanes: of 30 and
+    // 31 points, the change between them inside a chunk, of two and one
+    // point, and of one point each over several chunks.
+    team_case{300000, 9999},
+    team_case{262145, 131072},
+    team_case{2000000, 2000000},
 };
 
 TEST_P(HitCounter, MatchesTheIndependentModel) {
@@ -73,7 +79,8 @@ TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
   }
   constexpr std::int32_t two_threads_worth = 2 * points_per_runtime_thread;
   for (const team_case c :
-       {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000}}) {
+       {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000},
+        team_case{two_threads_worth + 3, two_threads_worth + 3}}) {
     sample_tally tally{c.npoints, 0};
     count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))

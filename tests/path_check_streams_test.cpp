@@ -37,6 +37,80 @@ TEST(KernelSelfCheckStreams, EachRowHoldsTheHitsAPlainLoopCounts) {
   }
 }
 
+TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
+  for (const check_run& row : check_runs) {
+    std::int32_t hits = 0;
+    for (const segment_run run : row.runs) {
+      for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+        const unsigned int start =
+            run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
+        for (const walk::drawn_point point : walk::draw_points(start, run.points)) {
+          hits += walk::counted_as_hit(point, row.band) ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(row.hits, hits) << "state " << row.runs[0].first_state;
+  }
+}
+
+// The branches of the entry for runs of a kernel of `geometry` that no check
+// run reaches: each of the two ways of filling the lanes over more than a
+// block of rounds, with near points past the first block (where the exact
+// test rebuilds their states by the jump of that way), and streams left
+// over beyond whole groups.
+std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
+  std::vector<std::string> missed;
+  const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
+  const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
+  if (lanes <= 1 || rounds_per_block == 0) {
+    return missed;  // one lane: a stream at a time
+  }
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  bool across_streams_past_a_block = false;
+  bool a_stream_a_lane_past_a_block = false;
+  bool streams_left_over = false;
+  bool batch_filled = false;
+  for (const check_run& row : check_runs) {
+    std::int64_t gathered_in_call = 0;
+    for (const segment_run run : row.runs) {
+      const std::int64_t groups = run.streams / lanes;
+      streams_left_over = streams_left_over || (groups > 0 && run.streams % lanes != 0);
+      // Of each stream left over, what fills no round of its own.
+      const std::int64_t outside_rounds = run.points < lanes ? run.points : run.points % lanes;
+      gathered_in_call += (run.streams - groups * lanes) * outside_rounds;
+      const bool across_streams = run.points <= groups;
+      for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
+        const unsigned int start =
+            run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
+        const std::vector<walk::drawn_point> drawn = walk::draw_points(start, run.points);
+        for (std::int64_t point = 0; point < run.points; ++point) {
+          const std::int64_t round = across_streams ? stream / lanes : point;
+          if (round < rounds_per_block ||
+              !walk::goes_to_exact_test(drawn[static_cast<std::size_t>(point)], row.band)) {
+            continue;
+          }
+          across_streams_past_a_block = across_streams_past_a_block || across_streams;
+          a_stream_a_lane_past_a_block = a_stream_a_lane_past_a_block || !across_streams;
+        }
+      }
+    }
+    batch_filled = batch_filled || (capacity > 0 && gathered_in_call >= capacity);
+  }
+  if (!across_streams_past_a_block) {
+    missed.emplace_back("one point of many streams a round, a near point past a block");
+  }
+  if (!a_stream_a_lane_past_a_block) {
+    missed.emplace_back("a stream a lane, a near point past a block");
+  }
+  if (!streams_left_over) {
+    missed.emplace_back("streams left over beyond whole groups");
+  }
+  if (capacity > 0 && !batch_filled) {
+    missed.emplace_back("a full batch of points that fill no round");
+  }
+  return missed;
+}
+
 // The branches of a kernel of `geometry` that no check stream reaches, each
 // found by walking the streams with the C library's rand_r.
 std::vector<std::string> branches_missed(kernel_geometry geometry) {
@@ -100,6 +174,8 @@ TEST(KernelSelfCheckStreams, ReachEveryBranchOfEveryKernelThisProcessorRuns) {
     ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
     EXPECT_EQ(branches_missed(kernels->geometry), std::vector<std::string>{})
         << hwy::TargetName(target);
+    EXPECT_EQ(run_branches_missed(kernels->geometry), std::vector<std::string>{})
+        << hwy::TargetName(target);
   }
 }
 
@@ -112,6 +188,25 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
             "a stream over two block boundaries ending in a partial block and a tail");
   EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of near points"});
+  // Groups of 1024 lanes: the runs fill 19, 0 and no groups.
+  EXPECT_EQ(run_branches_missed(kernel_geometry{1024, 16, 1024}),
+            std::vector<std::string>{"a stream a lane, a near point past a block"});
+  // A batch larger than the points that fill no round.
+  EXPECT_EQ(run_branches_missed(kernel_geometry{64, 256, 4096}),
+            std::vector<std::string>{"a full batch of points that fill no round"});
+}
+
+// What the runs reach on the geometries of every target the build may hold,
+// whether or not this processor runs it: SVE's 16 to 256 lanes a round at 64
+// rounds a block, NEON's and x86's 32 and 64 at 256.
+TEST(KernelSelfCheckStreams, RunsReachEveryBranchOnEveryVectorLength) {
+  for (const kernel_geometry geometry :
+       {kernel_geometry{16, 64, 1024}, kernel_geometry{32, 64, 1024}, kernel_geometry{64, 64, 1024},
+        kernel_geometry{32, 256, 1024}, kernel_geometry{64, 256, 1024},
+        kernel_geometry{128, 64, 1024}, kernel_geometry{256, 64, 1024}}) {
+    EXPECT_EQ(run_branches_missed(geometry), std::vector<std::string>{})
+        << geometry.lanes_per_round << " lanes";
+  }
 }
 
 }  // namespace

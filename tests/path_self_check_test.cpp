@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
+#include "kernels/segment_run.hpp"
 #include "path_self_check.hpp"
 #include "quarter_circle.hpp"
 #include "sampler_path.hpp"
@@ -34,6 +36,13 @@ enum class fault {
   exact_test_drops_bit_5_of_x,
   wrong_only_when_every_point_is_exact,
   wrong_only_from_seeds_past_the_wrap,
+  // Faults of the entry for runs of streams alone.
+  runs_lanes_filled_a_stream_late,         // lane k of a group given stream k + 1
+  runs_wrong_jump_across_streams,          // one point of many streams: rounds past the first wrong
+  runs_exact_test_wrong_across_streams,    // ... only the near points of those rounds
+  runs_wrong_past_the_first_block,         // a stream a lane: a wrong jump to the next block
+  runs_drop_the_streams_left_over,         // the streams beyond whole groups of lanes
+  runs_lose_the_point_that_fills_a_batch,  // of the points that fill no round
 };
 
 struct fake_kernel {
@@ -41,7 +50,7 @@ struct fake_kernel {
   std::string_view name;
 };
 
-constexpr std::array<fake_kernel, 14> fake_kernels{{
+constexpr std::array<fake_kernel, 20> fake_kernels{{
     {fault::off_by_one_everywhere, "off by one everywhere"},
     {fault::wrong_past_the_first_block, "wrong past the first block"},
     {fault::wrong_past_the_second_block, "wrong past the second block"},
@@ -56,6 +65,12 @@ constexpr std::array<fake_kernel, 14> fake_kernels{{
     {fault::exact_test_drops_bit_5_of_x, "exact test drops bit 5 of x"},
     {fault::wrong_only_when_every_point_is_exact, "wrong only when every point is exact"},
     {fault::wrong_only_from_seeds_past_the_wrap, "wrong only from seeds past the wrap"},
+    {fault::runs_lanes_filled_a_stream_late, "runs: lanes filled a stream late"},
+    {fault::runs_wrong_jump_across_streams, "runs: wrong jump across streams"},
+    {fault::runs_exact_test_wrong_across_streams, "runs: exact test wrong across streams"},
+    {fault::runs_wrong_past_the_first_block, "runs: wrong past the first block"},
+    {fault::runs_drop_the_streams_left_over, "runs: drop the streams left over"},
+    {fault::runs_lose_the_point_that_fills_a_batch, "runs: lose the point that fills a batch"},
 }};
 
 // Whether a kernel of `geometry` has the branch `error` breaks.
@@ -66,7 +81,15 @@ bool has_the_branch(kernel_geometry geometry, fault error) {
     case fault::wrong_only_in_a_partial_block:
       return geometry.rounds_per_block > 0;
     case fault::wrong_only_in_the_tail:
+    case fault::runs_lanes_filled_a_stream_late:
+    case fault::runs_wrong_jump_across_streams:
+    case fault::runs_exact_test_wrong_across_streams:
+    case fault::runs_drop_the_streams_left_over:
       return geometry.lanes_per_round > 1;
+    case fault::runs_wrong_past_the_first_block:
+      return geometry.lanes_per_round > 1 && geometry.rounds_per_block > 0;
+    case fault::runs_lose_the_point_that_fills_a_batch:
+      return geometry.lanes_per_round > 1 && geometry.batch_capacity > 0;
     case fault::loses_the_point_that_fills_a_batch:
       return geometry.batch_capacity > 0 &&
              geometry.batch_capacity <= geometry.lanes_per_round * geometry.rounds_per_block;
@@ -156,16 +179,85 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
   return hits + (off ? 1 : 0);
 }
 
+// The entry for runs of a kernel of `geometry`, modelled from its rules on
+// the C library's rand_r and wrong as `error` says: whole groups of a
+// round's lanes-many streams, either one point of each group's streams a
+// lane (where the points are no more than the groups; round r then holds
+// the streams of group r) or a stream a lane (round r holds point r), and
+// the streams left over each counted as one stream, but for the points that
+// fill no round: those of the whole call are gathered for the exact test.
+std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
+                                  std::span<const segment_run> runs, near_circle_band band) {
+  const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
+  const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  std::int64_t gathered = 0;
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    const std::int64_t points = run.points < 0 ? 0 : run.points;
+    const std::int64_t groups = lanes > 1 ? run.streams / lanes : 0;
+    const bool across_streams = points <= groups;
+    for (std::int64_t stream = 0; stream < run.streams; ++stream) {
+      const bool grouped = stream < groups * lanes;
+      if (!grouped) {
+        if (error == fault::runs_drop_the_streams_left_over) {
+          continue;
+        }
+        const auto start = start_of_stream(run, static_cast<std::int32_t>(stream));
+        const walk::stream_shape shape = walk::shape_of(geometry, points);
+        const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
+        for (std::int64_t point = 0; point < points; ++point) {
+          const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
+          if (shape.in_rounds(point)) {
+            hits += walk::counted_as_hit(values, band) ? 1 : 0;
+            continue;
+          }
+          const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch &&
+                            capacity > 0 && ++gathered % capacity == 0;
+          hits += !lost && walk::inside_the_circle(values) ? 1 : 0;
+        }
+        continue;
+      }
+      const std::int64_t drawn_stream =
+          stream + (error == fault::runs_lanes_filled_a_stream_late ? 1 : 0);
+      const auto start = start_of_stream(run, static_cast<std::int32_t>(drawn_stream));
+      const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
+      const std::vector<walk::drawn_point> elsewhere =
+          walk::draw_points(start ^ 0x5BD1E995U, points);
+      for (std::int64_t point = 0; point < points; ++point) {
+        const std::int64_t round = across_streams ? stream / lanes : point;
+        const bool wrong_state =
+            (error == fault::runs_wrong_jump_across_streams && across_streams && round >= 1) ||
+            (error == fault::runs_wrong_past_the_first_block && !across_streams &&
+             rounds_per_block > 0 && round >= rounds_per_block);
+        const walk::drawn_point values = wrong_state ? elsewhere[static_cast<std::size_t>(point)]
+                                                     : drawn[static_cast<std::size_t>(point)];
+        if (walk::goes_to_exact_test(values, band) &&
+            error == fault::runs_exact_test_wrong_across_streams && across_streams && round >= 1) {
+          hits += walk::inside_the_circle(elsewhere[static_cast<std::size_t>(point)]) ? 1 : 0;
+          continue;
+        }
+        hits += walk::counted_as_hit(values, band) ? 1 : 0;
+      }
+    }
+  }
+  return hits;
+}
+
 // Stand-ins for three kernels: a counter that runs the model with `error` on
 // `faulty` and a sound model on every other path, so that no test here
 // depends on the processor.
 constexpr std::array<sampler_path, 3> candidates{sampler_path{HWY_AVX3}, sampler_path{HWY_AVX2},
                                                  sampler_path{HWY_SSE4}};
 
-stream_counter counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
-  return [=](sampler_path path, std::uint32_t state, std::int32_t points, near_circle_band band) {
-    return modelled_kernel(geometry, path == faulty ? error : fault::none, state, points, band);
-  };
+path_counters counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
+  return {[=](sampler_path path, std::uint32_t state, std::int32_t points, near_circle_band band) {
+            return modelled_kernel(geometry, path == faulty ? error : fault::none, state, points,
+                                   band);
+          },
+          [=](sampler_path path, std::span<const segment_run> runs, near_circle_band band) {
+            return modelled_runs_kernel(geometry, path == faulty ? error : fault::none, runs, band);
+          }};
 }
 
 // The geometries of the kernels this processor runs.
@@ -214,11 +306,14 @@ TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
 }
 
 TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
-  const stream_counter always_wrong = [](sampler_path, std::uint32_t state, std::int32_t points,
-                                         near_circle_band band) {
-    return modelled_kernel(kernel_geometry{64, 256, 1024}, fault::off_by_one_everywhere, state,
-                           points, band);
-  };
+  static constexpr kernel_geometry geometry{64, 256, 1024};
+  const path_counters always_wrong{
+      [](sampler_path, std::uint32_t state, std::int32_t points, near_circle_band band) {
+        return modelled_kernel(geometry, fault::off_by_one_everywhere, state, points, band);
+      },
+      [](sampler_path, std::span<const segment_run> runs, near_circle_band band) {
+        return modelled_runs_kernel(geometry, fault::none, runs, band);
+      }};
   EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::literal);
   EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::literal);
 }
@@ -227,7 +322,7 @@ TEST(KernelSelfCheck, EveryKernelOfThisProcessorPassesAndTheFastestIsChosen) {
   const std::vector<sampler_path> kernels = kernel_paths();
   ASSERT_FALSE(kernels.empty());
   for (const sampler_path path : kernels) {
-    EXPECT_TRUE(path_counts_known_answers(path, count_stream_hits)) << path;
+    EXPECT_TRUE(path_counts_known_answers(path, {count_stream_hits, count_runs_hits})) << path;
   }
   EXPECT_EQ(choose_sampler_path(rand_r), kernels.front());
 }

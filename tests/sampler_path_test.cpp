@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,18 +54,36 @@ int counted_rand_r(unsigned int* state) {
   return rand_r(state);
 }
 
+// A run draws in lanes once either a stream or the number of streams fills a
+// round's lanes; below both, it takes the literal loop unchecked.
 TEST(SamplerPath, ARunTooShortForTheFastestKernelSkipsTheChecks) {
-  const std::int32_t shortest = shortest_stream_fastest_kernel_draws();
+  const std::int32_t lanes = lanes_of_fastest_kernel();
   if (kernel_paths().empty()) {
-    EXPECT_EQ(shortest, 2147483647);
+    EXPECT_EQ(lanes, 2147483647);
     GTEST_SKIP() << "this build holds no kernel this processor runs";
   }
-  generator_calls = 0;
-  EXPECT_EQ(path_for_streams_up_to(shortest - 1, counted_rand_r), sampler_path::literal);
-  EXPECT_EQ(path_for_streams_up_to(0, counted_rand_r), sampler_path::literal);
-  EXPECT_EQ(generator_calls, 0);
-  EXPECT_EQ(path_for_streams_up_to(shortest, counted_rand_r), choose_sampler_path(rand_r));
-  EXPECT_GT(generator_calls, 0);
+  struct run_case {
+    std::int32_t npoints;
+    std::int32_t team;
+    bool in_lanes;
+  };
+  const std::array cases{
+      run_case{0, 1, false},
+      run_case{lanes - 1, 1, false},           // one stream a point short of a round
+      run_case{lanes - 1, 2147483647, false},  // one point short of a round of streams
+      run_case{2 * (lanes - 1), 2, false},     // two streams, each a point short
+      run_case{lanes, 1, true},
+      run_case{lanes, 2147483647, true},  // a round of one-point streams
+      run_case{2 * lanes - 2, lanes - 1, false},
+      run_case{2 * lanes, lanes, true},
+  };
+  const sampler_path checked = choose_sampler_path(rand_r);
+  for (const run_case c : cases) {
+    generator_calls = 0;
+    const sampler_path path = path_for_run(c.npoints, c.team, counted_rand_r);
+    EXPECT_EQ(path, c.in_lanes ? checked : sampler_path::literal) << c.npoints << " on " << c.team;
+    EXPECT_EQ(generator_calls > 0, c.in_lanes) << c.npoints << " on " << c.team;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "paths_under_test.hpp"
@@ -14,44 +15,52 @@
 namespace quorvane {
 namespace {
 
-// A point of the run: which thread number draws it, and how many points of
-// that thread's stream come before it.
-struct stream_point {
-  std::int32_t thread;
-  std::int32_t offset;
+// The state before thread `thread`'s point number `offset`, reached by
+// calling rand_r twice a point from the thread's seed.
+unsigned int state_before(std::int64_t thread, std::int64_t offset) {
+  auto state = static_cast<unsigned int>(static_cast<std::uint64_t>(thread) * 123456789U);
+  for (std::int64_t call = 0; call < 2 * offset; ++call) {
+    rand_r(&state);
+  }
+  return state;
+}
 
-  friend bool operator==(stream_point, stream_point) = default;
-};
-
-// Every point of a run in order, walked stream by stream from the rule that
-// the first npoints % team threads draw npoints / team + 1, the others
-// npoints / team.
-std::vector<stream_point> walk_points(std::int32_t npoints, std::int32_t team) {
-  std::vector<stream_point> points;
+// Every point of a run in order, as the state before it, walked stream by
+// stream from the rule that the first npoints % team threads draw
+// npoints / team + 1, the others npoints / team.
+std::vector<unsigned int> walk_points(std::int32_t npoints, std::int32_t team) {
+  std::vector<unsigned int> points;
   for (std::int32_t thread = 0; thread < team && thread < npoints; ++thread) {
     const std::int32_t quota = npoints / team + (thread < npoints % team ? 1 : 0);
+    unsigned int state = state_before(thread, 0);
     for (std::int32_t offset = 0; offset < quota; ++offset) {
-      points.push_back({thread, offset});
+      points.push_back(state);
+      rand_r(&state);
+      rand_r(&state);
     }
   }
   return points;
 }
 
-// The same points, chunk after chunk, as the pieces spell them out.
-std::vector<stream_point> chunked_points(work_chunks work) {
-  std::vector<stream_point> points;
+// The same points, chunk after chunk, as the runs spell them out.
+std::vector<unsigned int> chunked_points(work_chunks work) {
+  std::vector<unsigned int> points;
   for (std::int64_t chunk = 0; chunk < chunk_count(work); ++chunk) {
     std::int64_t in_chunk = 0;
-    std::size_t pieces = 0;
-    for_each_piece(work, chunk, [&](stream_piece piece) {
-      EXPECT_GT(piece.points, 0);
-      for (std::int32_t i = 0; i < piece.points; ++i) {
-        points.push_back({piece.thread, piece.offset + i});
+    const chunk_run_list list = chunk_runs(work, chunk);
+    for (const segment_run run : list.view()) {
+      EXPECT_GT(run.streams, 0);
+      EXPECT_GT(run.points, 0);
+      for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+        unsigned int state = start_of_stream(run, stream);
+        for (std::int32_t point = 0; point < run.points; ++point) {
+          points.push_back(state);
+          rand_r(&state);
+          rand_r(&state);
+        }
       }
-      in_chunk += piece.points;
-      ++pieces;
-    });
-    EXPECT_LE(pieces, most_pieces_per_chunk(work)) << "chunk " << chunk;
+      in_chunk += std::int64_t{run.streams} * run.points;
+    }
     if (chunk + 1 < chunk_count(work)) {
       EXPECT_EQ(in_chunk, work.chunk_points) << "chunk " << chunk;
     }
@@ -66,8 +75,9 @@ constexpr std::array chunked_runs{
     work_chunks{10, 4, 1},        work_chunks{10, 4, 3},         work_chunks{10, 4, 100},
     work_chunks{100003, 7, 1000}, work_chunks{100003, 7, 14286}, work_chunks{99999, 40, 7},
     work_chunks{3, 4, 2},         work_chunks{1000, 70000, 37},  work_chunks{0, 4, 5},
-    work_chunks{-9, 4, 5},        chunk_work(100003, 3),         chunk_work(1000000, 2),
-    chunk_work(5000, 300),        chunk_work(12345, 20000),      chunk_work(700000, 500000),
+    work_chunks{-9, 4, 5},        work_chunks{1005, 10, 350},    chunk_work(100003, 3),
+    chunk_work(1000000, 2),       chunk_work(5000, 300),         chunk_work(12345, 20000),
+    chunk_work(700000, 500000),   chunk_work(300000, 299999),
 };
 
 TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
@@ -82,89 +92,90 @@ TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
 TEST(WorkChunks, SegmentsStartWhereTheirStreamHasGotTo) {
   for (const std::int32_t thread : {0, 1, 18, 35, 2147483646}) {
     for (const std::int32_t offset : {0, 1, 2, 63, 64, 1000, 262143}) {
-      unsigned int state = static_cast<unsigned int>(thread) * 123456789U;
-      for (std::int32_t call = 0; call < 2 * offset; ++call) {
-        rand_r(&state);
-      }
-      const stream_segment segment = segment_of({thread, offset, 5});
-      EXPECT_EQ(segment.state, state) << "thread " << thread << " at " << offset;
+      const segment_run segment = segment_of({thread, offset, 5});
+      EXPECT_EQ(segment.first_state, state_before(thread, offset))
+          << "thread " << thread << " at " << offset;
+      EXPECT_EQ(segment.streams, 1);
       EXPECT_EQ(segment.points, 5);
     }
   }
 }
 
-struct chunk_length_case {
-  std::int32_t npoints;
-  std::int32_t team;
-  std::int32_t chunk_points;
-  std::size_t most_pieces;
+// A run as a chunk should give it: the thread number and point it starts
+// at, how many streams and points.
+struct expected_run {
+  std::int64_t thread;
+  std::int64_t offset;
+  std::int32_t streams;
+  std::int32_t points;
 };
 
-// Long streams give chunks of the full length that touch two streams at most;
-// where the team's streams are short, a chunk spans a bounded number of them.
-TEST(WorkChunks, LengthFollowsTheShortestStream) {
+struct chunk_runs_case {
+  work_chunks work;
+  std::int64_t chunk;
+  std::vector<expected_run> runs;
+};
+
+// Long streams give a run of one stream, or of a few and a cut one; huge
+// teams' whole streams one run however many (a stream a point where the
+// team matches the count, and its last chunk shorter); a chunk over the
+// change from longer to shorter streams, cut at both ends, all four kinds.
+TEST(WorkChunks, AChunkIsAFewRunsOfStreams) {
   constexpr std::int32_t full = chunk_points_goal;
-  constexpr std::int32_t streams = chunk_streams_goal;
-  constexpr std::array cases{
-      chunk_length_case{2147483647, 15, full, 2},
-      chunk_length_case{2147483647, 1, full, 2},
-      chunk_length_case{100, 3, 33 * streams, streams + 1},
-      chunk_length_case{2147483647, 30000, full, full / 71582 + 2},
-      chunk_length_case{2147483647, 67108864, 31 * streams, streams + 1},
-      chunk_length_case{2147483647, 1073741824, streams, streams + 1},
-      chunk_length_case{2147483647, 2147483647, streams, streams + 1},
-      chunk_length_case{7, 2147483647, streams, streams + 1},
+  const std::vector<chunk_runs_case> cases{
+      {chunk_work(2147483647, 15), 0, {{0, 0, 1, full}}},
+      {chunk_work(2147483647, 30000), 0, {{0, 0, 3, 71583}, {3, 0, 1, full - 3 * 71583}}},
+      {chunk_work(2147483647, 30000),
+       1,
+       {{3, full - 3 * 71583, 1, 4 * 71583 - full}, {4, 0, 3, 71583}, {7, 0, 1, 23207}}},
+      {chunk_work(2147483647, 67108864), 0, {{0, 0, full / 32, 32}}},
+      {chunk_work(2147483647, 2147483647), 0, {{0, 0, full, 1}}},
+      {chunk_work(2147483647, 2147483647), 8191, {{8191LL * full, 0, full - 1, 1}}},
+      // 2^30 threads share 2^31 - 1 points: all but the last draw two.
+      {chunk_work(2147483647, 1073741824),
+       8191,
+       {{1073610752, 0, full / 2 - 1, 2}, {1073741823, 0, 1, 1}}},
+      {work_chunks{1005, 10, 350},
+       1,
+       {{3, 47, 1, 54}, {4, 0, 1, 101}, {5, 0, 1, 100}, {6, 0, 1, 95}}},
   };
-  for (const chunk_length_case c : cases) {
-    const work_chunks work = chunk_work(c.npoints, c.team);
-    EXPECT_EQ(work.chunk_points, c.chunk_points) << c.npoints << " on " << c.team;
-    EXPECT_EQ(most_pieces_per_chunk(work), c.most_pieces) << c.npoints << " on " << c.team;
+  for (const chunk_runs_case& c : cases) {
+    const auto label = testing::Message()
+                       << c.work.npoints << " on " << c.work.team << ", chunk " << c.chunk;
+    const chunk_run_list list = chunk_runs(c.work, c.chunk);
+    const std::span<const segment_run> runs = list.view();
+    ASSERT_EQ(runs.size(), c.runs.size()) << label;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      const expected_run expected = c.runs[run];
+      EXPECT_EQ(runs[run].first_state, state_before(expected.thread, expected.offset))
+          << label << ", run " << run;
+      EXPECT_EQ(runs[run].streams, expected.streams) << label << ", run " << run;
+      EXPECT_EQ(runs[run].points, expected.points) << label << ", run " << run;
+      if (expected.streams > 1) {  // the next stream's seed
+        EXPECT_EQ(start_of_stream(runs[run], 1), state_before(expected.thread + 1, 0))
+            << label << ", run " << run;
+      }
+    }
   }
 }
 
-// Teams whose streams are shorter than a round of vector lanes: each point is
-// its own thread number's stream, and the chunks follow the numbers.
-TEST(WorkChunks, HugeTeamsGiveAStreamAPoint) {
-  const work_chunks work = chunk_work(2147483647, 2147483647);
-  const std::int64_t last = chunk_count(work) - 1;
-  EXPECT_EQ(last, (2147483647 - 1) / chunk_streams_goal);
-  for (const std::int64_t chunk : {std::int64_t{0}, std::int64_t{1}, last / 2, last}) {
-    std::int64_t expected_thread = chunk * chunk_streams_goal;
-    for_each_piece(work, chunk, [&](stream_piece piece) {
-      EXPECT_EQ(piece.thread, expected_thread);
-      EXPECT_EQ(piece.offset, 0);
-      EXPECT_EQ(piece.points, 1);
-      ++expected_thread;
-    });
-    EXPECT_EQ(expected_thread,
-              std::min<std::int64_t>((chunk + 1) * chunk_streams_goal, 2147483647));
-  }
-  // 2^30 threads share 2^31 - 1 points: all but the last draw two.
-  const work_chunks pairs = chunk_work(2147483647, 1073741824);
-  stream_piece final_piece{};
-  for_each_piece(pairs, chunk_count(pairs) - 1, [&](stream_piece piece) { final_piece = piece; });
-  EXPECT_EQ(final_piece.thread, 1073741823);
-  EXPECT_EQ(final_piece.offset, 0);
-  EXPECT_EQ(final_piece.points, 1);
-}
+class ChunkRuns : public testing::TestWithParam<sampler_path> {};
 
-class ChunkSegments : public testing::TestWithParam<sampler_path> {};
-
-// Counting each chunk's segments in one call, on every path, gives the hits
-// of the whole run.
-TEST_P(ChunkSegments, AddUpToTheIndependentModel) {
+// Counting each chunk's runs in one call, on every path, gives the hits of
+// the whole run.
+TEST_P(ChunkRuns, AddUpToTheIndependentModel) {
   for (const work_chunks work : chunked_runs) {
-    std::vector<stream_segment> storage(most_pieces_per_chunk(work));
     std::int32_t hits = 0;
     for (std::int64_t chunk = 0; chunk < chunk_count(work); ++chunk) {
-      hits += count_segments_hits(GetParam(), chunk_segments(work, chunk, storage));
+      const chunk_run_list list = chunk_runs(work, chunk);
+      hits += count_runs_hits(GetParam(), list.view());
     }
     EXPECT_EQ(hits, reference::run_hits(work.npoints, work.team))
         << work.npoints << " samples on " << work.team << " in chunks of " << work.chunk_points;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, ChunkSegments, testing::ValuesIn(runnable_paths()),
+INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, ChunkRuns, testing::ValuesIn(runnable_paths()),
                          path_label);
 
 }  // namespace

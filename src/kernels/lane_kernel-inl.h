@@ -24,9 +24,9 @@
 #include "kernels/lane_vectors-inl.h"
 #include "kernels/near_log-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
-#include "reference_loop.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
@@ -65,6 +65,23 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
   return count_stream_hits_with_lanes(state, points, band);
 }
 
+// One lane holds one stream at a time: the runs' streams in turn.
+static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
+                                                            near_circle_band band) {
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+      hits += count_stream_hits_with_lanes(start_of_stream(run, stream), run.points, band);
+    }
+  }
+  return hits;
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
+    std::span<const segment_run> runs, near_circle_band band) {
+  return count_runs_hits_with_lanes(runs, band);
+}
+
 #else
 
 // Every lane steps through the first state of each point's x value: two
@@ -73,34 +90,42 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
 // each round's verdicts are written where the log's next entry goes, and
 // kept, its round listed, when a point is near; after each block of rounds
 // the exact test decides the listed rounds' near points.
-// The whole stream: the lanes, then the tail by the reference loop.
+// The hits of `round_count` rounds of a round's lanes, whose points' x
+// values' first states `lanes` holds (aligned); a round moves each lane on by
+// `round_jump`, and `lanes` is left at the states after the last round.  The
+// callers decide what the lanes hold (lane_plan.hpp): one stream's
+// successive points, or many streams' points side by side.
 template <verdict_form Form>
-static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
-                                                          near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
+                                                   lcg_step round_jump, std::int32_t round_count,
+                                                   near_circle_band band) {
   const state_tag states;
   const std::size_t vector_lanes = hn::Lanes(states);
-  const std::size_t round_lanes = vector_lanes * vectors_per_round;
-  if (points < static_cast<std::int32_t>(round_lanes)) {
-    // No whole round: the reference loop would draw it all as the tail anyway,
-    // and a team far larger than its samples makes many such streams, each of
-    // which would otherwise pay the block set-up below.
-    return count_hits_literal(state, points);
-  }
-  const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
-
-  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> block_start_states{};
-  const std::span lanes(block_start_states.data(), round_lanes);
-  fill_lane_x_first_states(state, lanes);
-  // Jumps of up to one block of rounds, but no further than the stream goes,
-  // and logs that every round writes before they are read: a short stream
+  // Jumps of up to one block of rounds, but no further than the lanes go,
+  // and logs that every round writes before they are read: a short call
   // pays for no more set-up than it uses.
   constexpr std::size_t block_rounds_at_most = rounds_per_block;
-  const auto longest_block = static_cast<std::size_t>(std::min<std::int32_t>(
-      plan.points_per_lane, static_cast<std::int32_t>(block_rounds_at_most)));
-  std::array<lcg_step, block_rounds_at_most + 1> jump_by_rounds;
-  jump_by_rounds[0] = lcg_step{1U, 0U};
-  for (std::size_t rounds = 1; rounds <= longest_block; ++rounds) {
-    jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], plan.round_jump);
+  const auto longest_block = static_cast<std::size_t>(
+      std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
+  constexpr std::size_t chains = 8;
+  std::array<lcg_step, block_rounds_at_most + chains> jump_by_rounds;
+  if (round_jump.multiplier == 1U) {
+    // A move across streams adds a constant: r rounds add it r times, with
+    // no chain at all.
+    for (std::size_t rounds = 0; rounds <= longest_block; ++rounds) {
+      jump_by_rounds[rounds] = {1U, static_cast<std::uint32_t>(rounds) * round_jump.increment};
+    }
+  } else {
+    // Eight chains of jumps side by side, each of eight rounds a step: a
+    // single chain would wait for each multiply before the next.
+    jump_by_rounds[0] = lcg_step{1U, 0U};
+    for (std::size_t rounds = 1; rounds < chains; ++rounds) {
+      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
+    }
+    const lcg_step by_chains = then(jump_by_rounds[chains - 1], round_jump);
+    for (std::size_t rounds = chains; rounds <= longest_block; ++rounds) {
+      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - chains], by_chains);
+    }
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
@@ -124,7 +149,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   state_vector states_6 = scaled_lanes(6);
   state_vector states_7 = scaled_lanes(7);
   constexpr lcg_step to_y = scaled(x_first_state_to_y_first_state);
-  const lcg_step to_next_round = scaled(plan.round_jump);
+  const lcg_step to_next_round = scaled(round_jump);
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
@@ -144,9 +169,9 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
   const verdict_limits limits = limits_of(band);
   const entry_layout layout = layout_of_entry();
   std::int32_t hits = 0;
-  for (std::int32_t block_start = 0; block_start < plan.points_per_lane;) {
+  for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        plan.points_per_lane - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
+        round_count - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
     std::size_t inside = 0;
     std::size_t entries = 0;
     for (std::size_t round = 0; round < block_rounds; ++round) {
@@ -178,7 +203,141 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
     }
     block_start += static_cast<std::int32_t>(block_rounds);
   }
-  return hits + count_hits_literal(plan.tail_state, plan.tail_points);
+  return hits;
+}
+
+static_assert(max_lanes_per_round <= most_lanes_per_round);
+
+static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_per_round; }
+
+// Points too few to fill a round of lanes (a stream's tail, a stream shorter
+// than a round), gathered and decided by the exact test a vector at a time
+// rather than one rand_r call at a time: still every point exactly, at a
+// fraction of the plain loop's cost.
+class points_for_the_exact_test {
+ public:
+  // As many as a batch of near points, so that the geometry's one capacity
+  // tells the start-up check how to fill either.
+  static constexpr std::size_t capacity = near_point_batch::capacity;
+
+  // Points are placed by jumps of up to a round from the last placed, so
+  // that no point waits for the one before it.
+  void add_stream(std::uint32_t state, std::int32_t points) {
+    constexpr auto stride = static_cast<std::int32_t>(most_lanes_per_round - 1);
+    std::uint32_t x_first = apply(to_first_state_of_x, state);
+    for (std::int32_t placed = 0; placed < points; placed += stride) {
+      const std::int32_t now = std::min(points - placed, stride);
+      for (std::int32_t ahead = 0; ahead < now; ++ahead) {
+        gathered_states[gathered++] =
+            apply(points_ahead.at(static_cast<std::size_t>(ahead)), x_first);
+        if (gathered == capacity) {
+          decide_gathered();
+        }
+      }
+      x_first = apply(points_ahead.at(static_cast<std::size_t>(now)), x_first);
+    }
+  }
+
+  std::int32_t hits() {
+    decide_gathered();
+    return decided_hits;
+  }
+
+ private:
+  void decide_gathered() {
+    decided_hits +=
+        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
+    gathered = 0;
+  }
+
+  std::array<std::uint32_t, capacity> gathered_states;  // written before it is read
+  std::size_t gathered = 0;
+  std::int32_t decided_hits = 0;
+};
+
+// The whole rounds of a stream in the lanes; what does not fill a round
+// goes to `by_exact_test`.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
+                                                        near_circle_band band,
+                                                        points_for_the_exact_test& by_exact_test) {
+  const std::size_t round_lanes = lanes_per_round();
+  if (points < static_cast<std::int32_t>(round_lanes)) {
+    // No whole round: each such stream would otherwise pay the block set-up.
+    by_exact_test.add_stream(state, points);
+    return 0;
+  }
+  const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
+  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
+  const std::span lanes(lane_states.data(), round_lanes);
+  fill_lane_x_first_states(state, lanes);
+  by_exact_test.add_stream(plan.tail_state, plan.tail_points);
+  return count_rounds_hits<Form>(lanes, plan.round_jump, plan.points_per_lane, band);
+}
+
+// The whole stream: its rounds in the lanes, then its tail.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
+                                                          near_circle_band band) {
+  points_for_the_exact_test tail;
+  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
+  return in_rounds + tail.hits();
+}
+
+// A run's first `groups` groups of a round's lanes-many streams.  Where the
+// streams are shorter than the groups are many, each point of theirs is
+// counted across all the groups' streams at once (one call, `groups`
+// rounds, per point); otherwise each group's streams fill the lanes, one
+// stream a lane, for `points` rounds.  Either way no call has fewer rounds
+// than the other way would give it.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::int32_t groups,
+                                                          near_circle_band band) {
+  const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
+  HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
+  const std::span lanes(lane_states.data(), static_cast<std::size_t>(round_lanes));
+  std::int32_t hits = 0;
+  if (run.points <= groups) {
+    for (std::int32_t point = 0; point < run.points; ++point) {
+      const lane_progression across = x_first_states_of_point(run, point);
+      fill_lanes_in_progression(across.first, across.step, lanes);
+      hits += count_rounds_hits<Form>(lanes, jump_across_streams(across.step, round_lanes), groups,
+                                      band);
+    }
+    return hits;
+  }
+  const lane_progression starts = x_first_states_of_point(run, 0);
+  for (std::int32_t group = 0; group < groups; ++group) {
+    const auto first_stream = static_cast<std::uint32_t>(group * round_lanes);
+    fill_lanes_in_progression(starts.first + first_stream * starts.step, starts.step, lanes);
+    hits += count_rounds_hits<Form>(lanes, to_next_point, run.points, band);
+  }
+  return hits;
+}
+
+// Every stream of every run: the streams that fill whole groups of lanes
+// together, the few left over one by one, as single streams, and all that
+// fills no round decided together by the exact test.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+                                                        near_circle_band band) {
+  const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
+  points_for_the_exact_test left_over;
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    if (run.points <= 0 || run.streams <= 0) {
+      continue;
+    }
+    const std::int32_t groups = run.streams / round_lanes;
+    if (groups > 0) {
+      hits += count_grouped_streams_hits<Form>(run, groups, band);
+    }
+    for (std::int32_t stream = groups * round_lanes; stream < run.streams; ++stream) {
+      hits +=
+          count_stream_rounds_hits<Form>(start_of_stream(run, stream), run.points, band, left_over);
+    }
+  }
+  return hits + left_over.hits();
 }
 
 static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
@@ -191,6 +350,16 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
                                                                           std::int32_t points,
                                                                           near_circle_band band) {
   return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
+                                                            near_circle_band band) {
+  return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
+}
+
+static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
+    std::span<const segment_run> runs, near_circle_band band) {
+  return count_runs_hits_in_lanes<verdict_form::portable>(runs, band);
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR

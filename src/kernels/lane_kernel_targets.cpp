@@ -14,8 +14,9 @@ namespace quorvane::HWY_NAMESPACE {
 
 // This target's entry of the table: the target it was compiled for, so that
 // a test can see that each entry holds the code of the target it is looked up
-// for, its own kernel (in both verdict forms) and exact test, and the geometry that decides which
-// of the kernel's branches a stream reaches.
+// for, its own kernels for one stream and for runs (in both verdict forms)
+// and exact test, and the geometry that decides which of the kernel's
+// branches a stream reaches.
 static target_kernels kernels_of_this_target() {
 #if HWY_TARGET == HWY_SCALAR
   // One lane, each point decided as it is drawn: no rounds to fill, no blocks, no batch.
@@ -24,8 +25,13 @@ static target_kernels kernels_of_this_target() {
   const kernel_geometry geometry{hn::Lanes(state_tag()) * vectors_per_round, rounds_per_block,
                                  near_point_batch::capacity};
 #endif
-  return {HWY_TARGET, &count_stream_hits_with_lanes, &count_stream_hits_with_portable_verdicts,
-          &hits_of_gathered_points, geometry};
+  return {HWY_TARGET,
+          &count_stream_hits_with_lanes,
+          &count_stream_hits_with_portable_verdicts,
+          &count_runs_hits_with_lanes,
+          &count_runs_hits_with_portable_verdicts,
+          &hits_of_gathered_points,
+          geometry};
 }
 
 }  // namespace quorvane::HWY_NAMESPACE
@@ -92,19 +98,35 @@ std::optional<target_kernels> kernels_for_target(std::int64_t target) {
   return entry();
 }
 
-lane_kernel kernel_for_target(std::int64_t target) {
+namespace {
+
+// One field of the entry for `target`, nullptr where the build holds none.
+template <typename Field>
+Field field_of_entry(std::int64_t target, Field target_kernels::*field) {
   const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_stream_hits : nullptr;
+  return kernels ? (*kernels).*field : nullptr;
+}
+
+}  // namespace
+
+lane_kernel kernel_for_target(std::int64_t target) {
+  return field_of_entry(target, &target_kernels::count_stream_hits);
 }
 
 lane_kernel portable_kernel_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->count_stream_hits_portably : nullptr;
+  return field_of_entry(target, &target_kernels::count_stream_hits_portably);
+}
+
+runs_kernel runs_kernel_for_target(std::int64_t target) {
+  return field_of_entry(target, &target_kernels::count_runs_hits);
+}
+
+runs_kernel portable_runs_kernel_for_target(std::int64_t target) {
+  return field_of_entry(target, &target_kernels::count_runs_hits_portably);
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {
-  const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? kernels->exact_hits : nullptr;
+  return field_of_entry(target, &target_kernels::exact_hits);
 }
 
 std::int32_t shortest_stream_in_lanes(std::int64_t target) {

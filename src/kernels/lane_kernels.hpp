@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane {
@@ -22,10 +23,16 @@ namespace quorvane {
 using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
                                      near_circle_band band);
 
+// The hits of every stream of `runs` together, as count_hits_literal() on
+// each stream in turn would count them: many short streams share the lanes
+// of a vector, so that a chunk of a huge team runs at the kernel's rate.
+using runs_kernel = std::int32_t (*)(std::span<const segment_run> runs, near_circle_band band);
+
 // The same kernel with the verdicts in Highway's portable form, where the
 // target's own kernel takes a shortcut (x86 below AVX-512); elsewhere the two
 // are one.  There so that the tests can run the portable form everywhere.
 lane_kernel portable_kernel_for_target(std::int64_t target);
+runs_kernel portable_runs_kernel_for_target(std::int64_t target);
 
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
@@ -40,17 +47,21 @@ using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_firs
 struct kernel_geometry {
   std::size_t lanes_per_round;   // points one round of the lanes draws
   std::size_t rounds_per_block;  // rounds between two passes of the exact test; 0: no blocks
-  std::size_t batch_capacity;    // near points gathered before they are decided; 0: no batch
+  // Near points, or points that fill no round, gathered before they are
+  // decided together; 0: no batch.
+  std::size_t batch_capacity;
 };
 
 // What a target exports: the target it was compiled for (HWY_TARGET of that
-// pass), its kernel, the same kernel with the portable verdicts where it
-// takes a shortcut (the kernel itself elsewhere), its exact test and its
-// geometry.
+// pass), its kernel for one stream and for runs of many, each also with the
+// portable verdicts where it takes a shortcut (the same kernel elsewhere),
+// its exact test and its geometry.
 struct target_kernels {
   std::int64_t compiled_for;
   lane_kernel count_stream_hits;
   lane_kernel count_stream_hits_portably;
+  runs_kernel count_runs_hits;
+  runs_kernel count_runs_hits_portably;
   exact_test_kernel exact_hits;
   kernel_geometry geometry;
 };
@@ -77,6 +88,7 @@ std::optional<target_kernels> kernels_for_target(std::int64_t target);
 // is none: the fields of kernels_for_target().  Call them only where the
 // processor supports that target.
 lane_kernel kernel_for_target(std::int64_t target);
+runs_kernel runs_kernel_for_target(std::int64_t target);
 exact_test_kernel exact_test_for_target(std::int64_t target);
 
 // The fewest points the kernel of `target` draws in its lanes; it hands a

@@ -1,12 +1,19 @@
 #pragma once
 
-// How a lane kernel shares one thread's stream among its lanes.
+// How a lane kernel shares streams among its lanes.
 //
-// The lanes hold the stream at successive points: in round r, lane k draws
+// One stream: the lanes hold the stream at successive points: in round r, lane k draws
 // point r * lanes + k, and all lanes advance together by one jump of `lanes`
 // points, a constant map computed once.  What does not fill a whole round
 // (fewer than `lanes` points) is the tail, drawn by the reference loop from
 // the state after the last round, placed with the O(log n) jump-ahead.
+//
+// Many streams of one length (a run, segment_run.hpp): either lane k holds
+// stream k of a group of lanes-many streams and the lanes advance by one
+// point a round, or the lanes hold one point of lanes-many streams, the same
+// point of each: the states of a point across the run's streams are an
+// arithmetic progression, like the streams' starts, so a round then moves
+// every lane on by `lanes` streams with one addition.
 //
 // A lane carries the first state of its next point's x value rather than the
 // state before the point: that saves one jump per point, since the kernels
@@ -15,9 +22,12 @@
 // The lane count is a run-time value: a scalable vector's width is known only
 // on the processor that runs it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "kernels/segment_run.hpp"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
@@ -42,14 +52,59 @@ constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points, std::in
   return plan;
 }
 
-// Lane k's starting value: the first state of point k's x value.
+// The most lanes a round of any target has (2048-bit SVE: 64 lanes, four vectors).
+inline constexpr std::size_t most_lanes_per_round = 256;
+
+// From a point's state to the same state `k` points on, for each k below
+// most_lanes_per_round: one jump each, so that filling lanes with successive
+// points is no chain of dependent steps.
+inline constexpr auto points_ahead = [] {
+  std::array<lcg_step, most_lanes_per_round> jumps{};
+  for (std::size_t points = 0; points < jumps.size(); ++points) {
+    jumps.at(points) = power(to_next_point, points);
+  }
+  return jumps;
+}();
+
+// Lane k's starting value: the first state of point k's x value (at most
+// most_lanes_per_round lanes).
 constexpr void fill_lane_x_first_states(std::uint32_t state,
                                         std::span<std::uint32_t> lane_x_first_states) {
-  std::uint32_t lane_state = apply(to_first_state_of_x, state);
+  const std::uint32_t first = apply(to_first_state_of_x, state);
+  for (std::size_t lane = 0; lane < lane_x_first_states.size(); ++lane) {
+    lane_x_first_states[lane] = apply(points_ahead.at(lane), first);
+  }
+}
+
+// Lane k's starting value: first + k * step (mod 2^32).
+constexpr void fill_lanes_in_progression(std::uint32_t first, std::uint32_t step,
+                                         std::span<std::uint32_t> lane_x_first_states) {
+  std::uint32_t lane_state = first;
   for (auto& lane_x_first_state : lane_x_first_states) {
     lane_x_first_state = lane_state;
-    lane_state = apply(to_next_point, lane_state);
+    lane_state += step;
   }
+}
+
+// The first states of point `point`'s x value in each stream of a run, as a
+// progression over the streams: the map from a stream's start to that state
+// is affine, so it keeps the starts' progression with its multiplier times
+// their stride.
+struct lane_progression {
+  std::uint32_t first;
+  std::uint32_t step;
+};
+
+constexpr lane_progression x_first_states_of_point(segment_run run, std::int32_t point) {
+  const auto steps = static_cast<std::uint64_t>(point) * lcg_steps_per_point;
+  const lcg_step to_x_first = then(power(rand_r_lcg, steps), to_first_state_of_x);
+  return {apply(to_x_first, run.first_state), to_x_first.multiplier * run.state_stride};
+}
+
+// A round's move of lanes that hold one point of `lanes` consecutive streams
+// of a progression of `step`: on to the same point `lanes` streams further.
+constexpr lcg_step jump_across_streams(std::uint32_t step, std::int32_t lanes) {
+  return {1U, static_cast<std::uint32_t>(lanes) * step};
 }
 
 // The exact decision for the point whose x value's first state is `x_first`.

@@ -23,7 +23,11 @@ TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
     EXPECT_EQ(kernels->compiled_for, target) << hwy::TargetName(target);
     EXPECT_NE(kernels->count_stream_hits, nullptr) << hwy::TargetName(target);
     EXPECT_NE(kernels->exact_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_NE(kernels->count_runs_hits, nullptr) << hwy::TargetName(target);
     EXPECT_EQ(kernel_for_target(target), kernels->count_stream_hits) << hwy::TargetName(target);
+    EXPECT_EQ(runs_kernel_for_target(target), kernels->count_runs_hits) << hwy::TargetName(target);
+    EXPECT_EQ(portable_runs_kernel_for_target(target), kernels->count_runs_hits_portably)
+        << hwy::TargetName(target);
     EXPECT_EQ(exact_test_for_target(target), kernels->exact_hits) << hwy::TargetName(target);
     entries.push_back(*kernels);
   }
@@ -32,6 +36,7 @@ TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
       const auto pair = testing::Message()
                         << hwy::TargetName(runs[first]) << " and " << hwy::TargetName(runs[second]);
       EXPECT_NE(entries[first].count_stream_hits, entries[second].count_stream_hits) << pair;
+      EXPECT_NE(entries[first].count_runs_hits, entries[second].count_runs_hits) << pair;
       EXPECT_NE(entries[first].exact_hits, entries[second].exact_hits) << pair;
     }
   }
@@ -62,6 +67,7 @@ TEST(LaneKernelTargets, ATargetThisBuildDoesNotHoldHasNoEntry) {
   EXPECT_EQ(kernels_entry_for_target(HWY_AVX3_DL), nullptr);
   EXPECT_FALSE(kernels_for_target(HWY_AVX3_DL).has_value());
   EXPECT_EQ(kernel_for_target(HWY_AVX3_DL), nullptr);
+  EXPECT_EQ(runs_kernel_for_target(HWY_AVX3_DL), nullptr);
   EXPECT_EQ(exact_test_for_target(HWY_AVX3_DL), nullptr);
   for (const std::int64_t not_one_target :
        {std::int64_t{0}, std::int64_t{-1}, std::int64_t{HWY_AVX2 | HWY_SSE4}}) {

@@ -160,6 +160,86 @@ TEST_P(LaneKernel, ReproducesWholeTeamsThreadByThread) {
   }
 }
 
+// Runs of equal streams, counted in one call, against the reference loop on
+// each stream in turn: one-point streams (a round's lanes then hold one
+// point of many streams), streams shorter and longer than the number of
+// lane groups (a lane a stream), numbers of streams that leave fewer than a
+// round's lanes over, counts of rounds past a block (20000 streams of one
+// point: 313 rounds of 64 lanes), strides of the team's seeds, another
+// and none (one stream many times), and runs of nothing.
+struct run_shape {
+  std::int32_t streams;
+  std::int32_t points;
+};
+
+constexpr std::array<run_shape, 18> run_shapes{{{1, 1},
+                                                {63, 1},
+                                                {64, 1},
+                                                {65, 1},
+                                                {1000, 1},
+                                                {20000, 1},
+                                                {2049, 2},
+                                                {4096, 31},
+                                                {4095, 33},
+                                                {200, 5},
+                                                {64, 100},
+                                                {130, 300},
+                                                {300, 17},
+                                                {3, 7000},
+                                                {7, 63},
+                                                {0, 5},
+                                                {5, 0},
+                                                {4, -3}}};
+
+std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
+  std::int32_t hits = 0;
+  for (const segment_run run : runs) {
+    for (std::int32_t stream = 0; stream < run.streams; ++stream) {
+      const auto start = static_cast<unsigned int>(
+          run.first_state + static_cast<std::uint32_t>(stream) * run.state_stride);
+      hits += reference::stream_hits(start, run.points < 0 ? 0 : run.points);
+    }
+  }
+  return hits;
+}
+
+TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
+  const std::array bands{proven_band, near_circle_band{11718, 19531},
+                         near_circle_band{-1, 2147483647}};
+  for (const near_circle_band band : bands) {
+    for (const std::uint32_t stride : {123456789U, 0x9E3779B9U, 0U}) {
+      for (const run_shape shape : run_shapes) {
+        const std::array runs{segment_run{26020319U, stride, shape.streams, shape.points}};
+        EXPECT_EQ(count_runs_hits(GetParam(), runs, band), reference_runs_hits(runs))
+            << shape.streams << " streams of " << shape.points << ", stride " << stride << ", band "
+            << band.inside_at_most << ".." << band.outside_above;
+      }
+    }
+  }
+}
+
+// A chunk's runs differ in length and come in one call; each target's
+// portable verdict form counts them too.
+TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
+  const std::array runs{
+      segment_run{3482810411U, 0U, 1, 4099}, segment_run{123456789U * 40U, 123456789U, 4095, 32},
+      segment_run{123456789U * 4135U, 123456789U, 70, 31}, segment_run{0xFFFFFFFFU, 0U, 1, 20}};
+  const std::int32_t expected = reference_runs_hits(runs);
+  EXPECT_EQ(count_runs_hits(GetParam(), runs), expected);
+  if (GetParam() == sampler_path::literal) {
+    return;
+  }
+  for (const bool portable : {false, true}) {
+    const runs_kernel kernel = portable ? portable_runs_kernel_for_target(GetParam().target)
+                                        : runs_kernel_for_target(GetParam().target);
+    ASSERT_NE(kernel, nullptr);
+    for (const near_circle_band band : {proven_band, near_circle_band{-1, 2147483647}}) {
+      EXPECT_EQ(kernel(runs, band), expected)
+          << (portable ? "portable form" : "own form") << ", band " << band.inside_at_most;
+    }
+  }
+}
+
 // The kernels decide their near points together, a vector at a time, with
 // the integers; here each point is decided by rand_r and doubles.  Points are
 // given by the state before them, as a thread's stream would start; half of

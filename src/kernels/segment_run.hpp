@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorvane {
+
+// Segments of `streams` rand_r streams side by side, each of `points`
+// consecutive samples, the i-th starting at state first_state + i *
+// state_stride (mod 2^32).  Consecutive thread numbers' seeds are such a
+// progression, so a chunk of a huge team is a few runs rather than thousands
+// of segments; a single segment is a run of one stream.  Counting many
+// streams at once, a kernel fills its lanes from the progression directly.
+struct segment_run {
+  std::uint32_t first_state;
+  std::uint32_t state_stride;
+  std::int32_t streams;
+  std::int32_t points;
+};
+
+// The state stream `stream` of `run` starts from.
+constexpr std::uint32_t start_of_stream(segment_run run, std::int32_t stream) {
+  return run.first_state + static_cast<std::uint32_t>(stream) * run.state_stride;
+}
+
+}  // namespace quorvane
