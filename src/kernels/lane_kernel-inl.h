@@ -167,7 +167,7 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
       inside += tally.inside;
       // The rounds with a near point, listed, and their entries kept.
       logged_round[entries] = static_cast<std::uint32_t>(round);
-      entries += static_cast<std::size_t>(tally.near);
+      entries += tally.near;
     }
     hits += static_cast<std::int32_t>(inside) +
             hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
