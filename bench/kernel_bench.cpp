@@ -72,6 +72,22 @@ void chunk_of_streams(benchmark::State& state, sampler_path path) {
   state.counters["points_per_second"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
 }
 
+// The kernel with a band that leaves no point near the circle: every round is
+// sure, so no exact test runs and the rate is the round loop's own, the
+// figure to hold against the loop's bound.
+void stream_of_sure_points(benchmark::State& state, sampler_path path) {
+  const quorvane::lane_kernel kernel = quorvane::kernel_for_target(path.target);
+  constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
+  const auto points = static_cast<std::int32_t>(state.range(0));
+  std::int32_t thread = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    benchmark::DoNotOptimize(kernel(quorvane::thread_seed(thread++), points, every_point_inside));
+  }
+  state.SetItemsProcessed(state.iterations() * points);
+  state.counters["points_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
+}
+
 // A benchmark of `function` on `path`, named `prefix`/<the path's name>.
 // Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
 // std::string, which a C string converts to.
@@ -142,6 +158,11 @@ int main(int argc, char** argv) {
   }
   for (const sampler_path path : quorvane::kernel_paths()) {
     register_portable_verdicts(path);
+  }
+  for (const sampler_path path : quorvane::kernel_paths()) {
+    register_for_path("stream_of_points_all_sure", stream_of_sure_points, path)
+        ->Arg(thread_share)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);

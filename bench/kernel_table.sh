@@ -94,8 +94,9 @@ hot_loop() {  # LIBRARY TARGET
       }'
 }
 
-# For the loop on stdin: its points a round, llvm-mca's cycles a round, the
-# resource it loads most, and that resource's cycles a round.  A vector's
+# For the loop on stdin: the points one pass of it draws (the compiler may
+# put more than one round in a pass), llvm-mca's cycles a pass, the resource
+# it loads most, and that resource's cycles a pass.  A vector's
 # lanes are its register width over 32 bits; SSSE3 has no 32-bit multiply
 # and builds each from two 64-bit ones (pmuludq).
 loop_cost() {  # CPU
@@ -180,7 +181,7 @@ awk -F '\t' -v ghz="$ghz" '
 cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "\([^"]*\)".*/\1/p')
 {
   echo
-  echo "| path | points a round | cycles a round (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
+  echo "| path | points a pass of the loop | cycles a pass (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
   echo "|---|---:|---:|---|---:|---:|---:|"
   # Each path's rate at its longest stream, the last the benchmark ran.
   awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }

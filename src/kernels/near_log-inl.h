@@ -192,10 +192,14 @@ inline std::size_t bits_set(std::uint64_t bits) {
   }
 }
 
-// What the kernel keeps of a round besides its entry.
+// What the kernel keeps of a round besides its entry.  The near flag is a
+// count (0 or 1) that the round loop adds to its entry index: as a bool, g++
+// 12 spent four instructions a round turning it back into one (test, setne,
+// movzbl, add) where a count takes two (cmp, sbb), about 1.3 cycles a round
+// of the AVX2 loop on Zen 3.
 struct round_tally {
   std::size_t inside;  // sure hits
-  bool near;           // some point is neither a sure hit nor a sure miss
+  std::size_t near;    // 1 when some point is neither a sure hit nor a sure miss, else 0
 };
 
 // What a round's quads leave for its tally: the packed form's bits, or the
@@ -252,13 +256,13 @@ HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_l
     const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.entry_bytes);
     const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
     std::memcpy(entry.data(), &near, layout.entry_bytes);
-    return {bits_set(words.inside), near != 0};
+    return {bits_set(words.inside), static_cast<std::size_t>(near != 0)};
   }
 #endif
   // The portable form wrote the entry as it went.
   static_cast<void>(entry);
   static_cast<void>(layout);
-  return {words.inside_count, words.near_count != 0};
+  return {words.inside_count, static_cast<std::size_t>(words.near_count != 0)};
 }
 
 // The near points of the listed rounds, by the exact test.
