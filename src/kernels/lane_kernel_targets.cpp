@@ -42,8 +42,10 @@ HWY_AFTER_NAMESPACE();
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "kernels/processor_targets.hpp"
@@ -101,32 +103,35 @@ std::optional<target_kernels> kernels_for_target(std::int64_t target) {
 namespace {
 
 // One field of the entry for `target`, nullptr where the build holds none.
-template <typename Field>
-Field field_of_entry(std::int64_t target, Field target_kernels::*field) {
+// (The member is a template argument: clang-format 14 and 19 lay out a
+// pointer-to-member parameter differently.)
+template <auto field>
+auto field_of_entry(std::int64_t target) {
   const std::optional<target_kernels> kernels = kernels_for_target(target);
-  return kernels ? (*kernels).*field : nullptr;
+  using field_type = std::remove_cvref_t<decltype(std::invoke(field, *kernels))>;
+  return kernels ? std::invoke(field, *kernels) : field_type{};
 }
 
 }  // namespace
 
 lane_kernel kernel_for_target(std::int64_t target) {
-  return field_of_entry(target, &target_kernels::count_stream_hits);
+  return field_of_entry<&target_kernels::count_stream_hits>(target);
 }
 
 lane_kernel portable_kernel_for_target(std::int64_t target) {
-  return field_of_entry(target, &target_kernels::count_stream_hits_portably);
+  return field_of_entry<&target_kernels::count_stream_hits_portably>(target);
 }
 
 runs_kernel runs_kernel_for_target(std::int64_t target) {
-  return field_of_entry(target, &target_kernels::count_runs_hits);
+  return field_of_entry<&target_kernels::count_runs_hits>(target);
 }
 
 runs_kernel portable_runs_kernel_for_target(std::int64_t target) {
-  return field_of_entry(target, &target_kernels::count_runs_hits_portably);
+  return field_of_entry<&target_kernels::count_runs_hits_portably>(target);
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {
-  return field_of_entry(target, &target_kernels::exact_hits);
+  return field_of_entry<&target_kernels::exact_hits>(target);
 }
 
 std::int32_t shortest_stream_in_lanes(std::int64_t target) {
