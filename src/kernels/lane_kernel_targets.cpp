@@ -105,11 +105,11 @@ namespace {
 // One field of the entry for `target`, nullptr where the build holds none.
 // (The member is a template argument: clang-format 14 and 19 lay out a
 // pointer-to-member parameter differently.)
-template <auto field>
+template <auto Field>
 auto field_of_entry(std::int64_t target) {
   const std::optional<target_kernels> kernels = kernels_for_target(target);
-  using field_type = std::remove_cvref_t<decltype(std::invoke(field, *kernels))>;
-  return kernels ? std::invoke(field, *kernels) : field_type{};
+  using field_type = std::remove_cvref_t<decltype(std::invoke(Field, *kernels))>;
+  return kernels ? std::invoke(Field, *kernels) : field_type{};
 }
 
 }  // namespace
