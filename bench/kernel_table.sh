@@ -21,7 +21,7 @@ marker='table written by bench/kernel_table.sh'
 core=$(($(nproc) - 1))
 
 kernel_library=build/release/src/libquorvane_core.a
-kernel_function=count_stream_hits_with_lanes  # each target's kernel, in namespace N_<target>
+kernel_function=count_stream_hits_with_lanes  # each target's kernel entry, in namespace N_<target>
 
 scripts/ensure-packages jq clang llvm binutils
 require_markers "$doc" "$marker"
@@ -44,50 +44,70 @@ ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + 
 jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/")))
   | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
   "$scratch/bench.json" >"$scratch/rates.tsv"
-jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points") | not))
+jq -r '.benchmarks[] | select(.aggregate_name == "median"
+    and (.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)")))
   | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
+# One chunk of a huge team's streams, counted in one call: path, points a
+# stream, points per second.
+jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("chunk_of_streams/")))
+  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
+  "$scratch/bench.json" >"$scratch/chunks.tsv"
 # The same kernels with the portable verdicts, where x86 takes its shortcut.
 jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points_portable_verdicts/")))
   | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
   "$scratch/bench.json" >"$scratch/portable.tsv"
 [[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
 
-# The kernel's round loop for one target, as llvm-mca reads it: the innermost
-# backward jump, free of calls, whose body holds the most 32-bit multiplies
-# (each vector of lanes takes two a round: to y's first state, to the next
-# point).
+# The kernel's round loop for one target, as llvm-mca reads it: among the
+# kernel's entry and the functions it calls (its rounds may sit in a core it
+# shares with other entries), the innermost backward jump, free of calls,
+# whose body holds the most 32-bit multiplies (each vector of lanes takes two
+# a round: to y's first state, to the next point).
 hot_loop() {  # LIBRARY TARGET
   objdump -d --no-show-raw-insn -C "$1" 2>/dev/null |
-    awk -v name="quorvane::N_$2::$kernel_function(" '
+    awk -v entry="quorvane::N_$2::$kernel_function(" '
       function hex(text,   value, i) {
         for (i = 1; i <= length(text); ++i) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
         return value
       }
-      index($0, "<" name) && /^[0-9a-f]+ </ { inside = 1; next }
-      inside && /^$/ { inside = 0 }
-      inside && /^ *[0-9a-f]+:\t/ {
+      /^[0-9a-f]+ </ {
+        function_name = $0; sub(/^[0-9a-f]+ </, "", function_name); sub(/>:$/, "", function_name)
+        if (index(function_name, entry)) entry_name = function_name
+        next
+      }
+      /^$/ { function_name = "" }
+      function_name != "" && /^ *[0-9a-f]+:\t/ {
         split($0, part, "\t")
         address = part[1]; sub(/^ */, "", address); sub(/:$/, "", address)
-        text = part[2]; sub(/ *<.*$/, "", text)
-        lines[++n] = text; at[n] = hex(address)
+        text = part[2]
+        callee = text
+        if (sub(/^call +[0-9a-f]+ </, "", callee)) { sub(/>$/, "", callee); calls_of[function_name] = calls_of[function_name] "\n" callee }
+        sub(/ *<.*$/, "", text)
+        n = ++count[function_name]; lines[function_name, n] = text; at[function_name, n] = hex(address)
       }
       END {
+        if (entry_name == "") exit
+        candidates[entry_name] = 1
+        split(calls_of[entry_name], callees, "\n")
+        for (c in callees) if (callees[c] != "" && index(callees[c], "+0x") == 0) candidates[callees[c]] = 1
         best_muls = 0
-        for (j = 1; j <= n; ++j) {
-          if (split(lines[j], word, " +") != 2 || word[1] !~ /^j/) continue
-          destination = hex(word[2])
-          if (destination >= at[j]) continue
-          muls = 0; calls = 0
-          for (i = 1; i <= j; ++i) if (at[i] >= destination) {
-            if (lines[i] ~ /^v?pmul(ld|udq)/) ++muls
-            if (lines[i] ~ /^call/) ++calls
+        for (f in candidates) {
+          for (j = 1; j <= count[f]; ++j) {
+            if (split(lines[f, j], word, " +") != 2 || word[1] !~ /^j/) continue
+            destination = hex(word[2])
+            if (destination >= at[f, j]) continue
+            muls = 0; calls = 0
+            for (i = 1; i <= j; ++i) if (at[f, i] >= destination) {
+              if (lines[f, i] ~ /^v?pmul(ld|udq)/) ++muls
+              if (lines[f, i] ~ /^call/) ++calls
+            }
+            if (calls == 0 && muls > best_muls) { best_muls = muls; best = f; first = destination; last = j }
           }
-          if (calls == 0 && muls > best_muls) { best_muls = muls; first = destination; last = j }
         }
         if (best_muls == 0) exit
         print "loop:"
-        for (i = 1; i <= last; ++i) if (at[i] >= first) {
-          line = lines[i]
+        for (i = 1; i <= last; ++i) if (at[best, i] >= first) {
+          line = lines[best, i]
           if (i == last) sub(/ +[0-9a-f]+$/, " loop", line)
           print line
         }
@@ -164,6 +184,13 @@ awk -F '\t' -v ghz="$ghz" '
       "$(awk -F '\t' 'NR == FNR { own[$1, $2] = $3; next }
         { printf "%s%s at %s %.2f G/s (%.2f of its own form)", (FNR > 1 ? ", " : ""), $1, $2,
             $3 / 1e9, (own[$1, $2] > 0 ? $3 / own[$1, $2] : 0) }' "$scratch/rates.tsv" "$scratch/portable.tsv")."
+    echo
+  fi
+  if [[ -s $scratch/chunks.tsv ]]; then
+    echo "A chunk of 2^18 points as consecutive thread numbers' streams, counted in one call, by points a stream (points per second):" \
+      "$(awk -F '\t' '$1 != "literal" || $2 == 1 {
+          printf "%s%s at %s %s", (printed++ > 0 ? ", " : ""), $1, $2,
+            ($3 >= 1e9 ? sprintf("%.2f G/s", $3 / 1e9) : sprintf("%.0f M/s", $3 / 1e6)) }' "$scratch/chunks.tsv")."
     echo
   fi
   if [[ -s $scratch/checks.tsv ]]; then
