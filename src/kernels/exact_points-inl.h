@@ -88,22 +88,17 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
   return hits + hits_point_by_point(x_first_states.subspan(point));
 }
 
-// Collects the full states of a block's near points and decides them in
-// batches.  The states are rebuilt from the lanes' states at the block's
-// start by one precomputed jump (the lanes keep only the low bits) and
-// gathered first, so that the exact tests then run back to back, a vector at
-// a time, free of the gathering's branches.
-class near_point_batch {
+// Points gathered by their x values' first states and decided in batches, so
+// that the exact tests run back to back, a vector at a time, free of the
+// gathering's branches.
+class gathered_points {
  public:
   // Points gathered before they are decided together.
   static constexpr std::size_t capacity = 1024;
 
-  explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
-      : lane_start_states(block_start_states) {}
-
-  void add(lcg_step from_block_start, std::size_t lane) {
-    gathered_states[gathered++] = apply(from_block_start, lane_start_states[lane]);
-    if (gathered == gathered_states.size()) {
+  void add(std::uint32_t x_first_state) {
+    gathered_states[gathered++] = x_first_state;
+    if (gathered == capacity) {
       decide_gathered();
     }
   }
@@ -120,10 +115,30 @@ class near_point_batch {
     gathered = 0;
   }
 
-  std::span<const std::uint32_t> lane_start_states;
   std::array<std::uint32_t, capacity> gathered_states;  // written before it is read
   std::size_t gathered = 0;
   std::int32_t decided_hits = 0;
+};
+
+// A block's near points, gathered for the exact test.  Their full states are
+// rebuilt from the lanes' states at the block's start by one precomputed jump
+// (the lanes keep only the low bits).
+class near_point_batch {
+ public:
+  static constexpr std::size_t capacity = gathered_points::capacity;
+
+  explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
+      : lane_start_states(block_start_states) {}
+
+  void add(lcg_step from_block_start, std::size_t lane) {
+    points.add(apply(from_block_start, lane_start_states[lane]));
+  }
+
+  std::int32_t hits() { return points.hits(); }
+
+ private:
+  std::span<const std::uint32_t> lane_start_states;
+  gathered_points points;
 };
 
 #endif  // HWY_TARGET == HWY_SCALAR

@@ -222,7 +222,7 @@ class points_for_the_exact_test {
  public:
   // As many as a batch of near points, so that the geometry's one capacity
   // tells the start-up check how to fill either.
-  static constexpr std::size_t capacity = near_point_batch::capacity;
+  static constexpr std::size_t capacity = gathered_points::capacity;
 
   // Points are placed by jumps of up to a round from the last placed, so
   // that no point waits for the one before it.
@@ -232,31 +232,16 @@ class points_for_the_exact_test {
     for (std::int32_t placed = 0; placed < points; placed += stride) {
       const std::int32_t now = std::min(points - placed, stride);
       for (std::int32_t ahead = 0; ahead < now; ++ahead) {
-        gathered_states[gathered++] =
-            apply(points_ahead.at(static_cast<std::size_t>(ahead)), x_first);
-        if (gathered == capacity) {
-          decide_gathered();
-        }
+        gathered.add(apply(points_ahead.at(static_cast<std::size_t>(ahead)), x_first));
       }
       x_first = apply(points_ahead.at(static_cast<std::size_t>(now)), x_first);
     }
   }
 
-  std::int32_t hits() {
-    decide_gathered();
-    return decided_hits;
-  }
+  std::int32_t hits() { return gathered.hits(); }
 
  private:
-  void decide_gathered() {
-    decided_hits +=
-        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
-    gathered = 0;
-  }
-
-  std::array<std::uint32_t, capacity> gathered_states;  // written before it is read
-  std::size_t gathered = 0;
-  std::int32_t decided_hits = 0;
+  gathered_points gathered;
 };
 
 // The whole rounds of a stream in the lanes; what does not fill a round
