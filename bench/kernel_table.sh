@@ -40,22 +40,21 @@ taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" \
 clock_after=$(taskset -c "$core" "$clock")
 ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + b) / 2 }')
 
-# path, count, median points per second; in the order the benchmark ran them.
-jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points/")))
-  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
-  "$scratch/bench.json" >"$scratch/rates.tsv"
+# Path, count and median points per second of the benchmarks named
+# PREFIX/<path>/<count>, in the order the benchmark ran them.
+rates_of() {  # PREFIX
+  jq -r --arg prefix "$1/" '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith($prefix)))
+    | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' "$scratch/bench.json"
+}
+rates_of stream_of_points >"$scratch/rates.tsv"
 jq -r '.benchmarks[] | select(.aggregate_name == "median"
     and (.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)")))
   | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
 # One chunk of a huge team's streams, counted in one call: path, points a
 # stream, points per second.
-jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("chunk_of_streams/")))
-  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
-  "$scratch/bench.json" >"$scratch/chunks.tsv"
+rates_of chunk_of_streams >"$scratch/chunks.tsv"
 # The same kernels with the portable verdicts, where x86 takes its shortcut.
-jq -r '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith("stream_of_points_portable_verdicts/")))
-  | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' \
-  "$scratch/bench.json" >"$scratch/portable.tsv"
+rates_of stream_of_points_portable_verdicts >"$scratch/portable.tsv"
 [[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
 
 # The kernel's round loop for one target, as llvm-mca reads it: among the
