@@ -58,21 +58,27 @@ inline bool goes_to_exact_test(drawn_point point, near_circle_band band) {
   return coarse > band.inside_at_most && coarse <= band.outside_above;
 }
 
-// Where each point of a stream of `points` falls for a kernel of `geometry`.
+// Where each point of a stream of `points` falls for a kernel of `geometry`:
+// the points that fill whole rounds are cut into as many runs of successive
+// points as a round has lanes, one a lane, so that point p is drawn by lane
+// p / rounds in round p % rounds; the rest are the tail.
 struct stream_shape {
   std::int64_t points_in_rounds;  // the rest are the tail
   std::int64_t rounds;
-  std::int64_t points_per_block;  // 0: no blocks
+  std::int64_t rounds_per_block;  // 0: no blocks
 
   [[nodiscard]] bool in_rounds(std::int64_t point) const { return point < points_in_rounds; }
+  [[nodiscard]] std::int64_t round_of(std::int64_t point) const {
+    return rounds == 0 ? 0 : point % rounds;
+  }
   [[nodiscard]] std::int64_t block_of(std::int64_t point) const {
-    return points_per_block == 0 ? 0 : point / points_per_block;
+    return rounds_per_block == 0 ? 0 : round_of(point) / rounds_per_block;
   }
   [[nodiscard]] std::int64_t blocks() const {
-    return points_per_block == 0 ? 1 : (points_in_rounds + points_per_block - 1) / points_per_block;
+    return rounds_per_block == 0 ? 1 : (rounds + rounds_per_block - 1) / rounds_per_block;
   }
   [[nodiscard]] bool last_block_partial() const {
-    return points_per_block != 0 && points_in_rounds % points_per_block != 0;
+    return rounds_per_block != 0 && rounds % rounds_per_block != 0;
   }
 };
 
@@ -80,7 +86,7 @@ inline stream_shape shape_of(kernel_geometry geometry, std::int64_t points) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
   // A stream shorter than one round is all tail.
   const std::int64_t rounds = points < lanes ? 0 : points / lanes;
-  return {rounds * lanes, rounds, lanes * static_cast<std::int64_t>(geometry.rounds_per_block)};
+  return {rounds * lanes, rounds, static_cast<std::int64_t>(geometry.rounds_per_block)};
 }
 
 }  // namespace quorvane::walk

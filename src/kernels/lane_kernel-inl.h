@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kernels/avx2_round-inl.h"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
@@ -93,9 +94,11 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 // The hits of `round_count` rounds of a round's lanes, whose points' x
 // values' first states `lanes` holds (aligned); a round moves each lane on by
 // `round_jump`, and `lanes` is left at the states after the last round.  The
-// callers decide what the lanes hold (lane_plan.hpp): one stream's
-// successive points, or many streams' points side by side.
-template <verdict_form Form>
+// callers decide what the lanes hold (lane_plan.hpp): runs of successive
+// points, one a lane (`NextFromY`: `round_jump` is then to_next_point, and
+// the next x state is taken from y's by the jump that led there), or one
+// point of many streams side by side.
+template <verdict_form Form, bool NextFromY>
 static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
                                                    lcg_step round_jump, std::int32_t round_count,
                                                    near_circle_band band) {
@@ -154,10 +157,16 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
     const half_vector x_top_16 = top_bits_times_16(states, low, high);
-    const half_vector y_top_16 = top_bits_times_16(states, apply_to_lanes(states, to_y, low),
-                                                   apply_to_lanes(states, to_y, high));
-    low = apply_to_lanes(states, to_next_round, low);
-    high = apply_to_lanes(states, to_next_round, high);
+    const state_vector y_low = apply_to_lanes(states, to_y, low);
+    const state_vector y_high = apply_to_lanes(states, to_y, high);
+    const half_vector y_top_16 = top_bits_times_16(states, y_low, y_high);
+    if constexpr (NextFromY) {
+      low = apply_to_lanes(states, to_y, y_low);
+      high = apply_to_lanes(states, to_y, y_high);
+    } else {
+      low = apply_to_lanes(states, to_next_round, low);
+      high = apply_to_lanes(states, to_next_round, high);
+    }
     return coarse_radius2_of_halves(half_tag(), x_top_16, y_top_16);
   };
 
@@ -168,7 +177,11 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // reloaded every round.)
   const verdict_limits limits = limits_of(band);
   const entry_layout layout = layout_of_entry();
+#if HWY_TARGET == HWY_AVX2
+  const avx2_round_constants round_constants = avx2_round_constants_of(to_y, limits);
+#endif
   std::int32_t hits = 0;
+  near_point_batch near_points;
   for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
         round_count - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
@@ -182,14 +195,23 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       // Written where the next listed round goes: kept only if a point is near.
       std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
       round_words words;
-      // Named in turn: the order of a call's arguments is the compiler's.
-      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
-      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
-      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
-      if constexpr (eight_vectors) {
-        const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
-        const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
-        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
+#if HWY_TARGET == HWY_AVX2
+      // The same round as below, in registers only (avx2_round-inl.h).
+      if constexpr (NextFromY && Form == verdict_form::packed_pairs) {
+        avx2_round(states_0.raw, states_1.raw, states_2.raw, states_3.raw, states_4.raw,
+                   states_5.raw, states_6.raw, states_7.raw, round_constants, words);
+      } else
+#endif
+      {
+        // Named in turn: the order of a call's arguments is the compiler's.
+        const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
+        const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
+        record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
+        if constexpr (eight_vectors) {
+          const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
+          const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
+          record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
+        }
       }
       const round_tally tally =
           finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);
@@ -198,16 +220,16 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += tally.near;
     }
-    hits += static_cast<std::int32_t>(inside) +
-            hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
-                                             jump_by_rounds, lanes);
+    hits += static_cast<std::int32_t>(inside);
+    gather_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
+                                    jump_by_rounds, lanes, near_points);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
     }
     block_start += static_cast<std::int32_t>(block_rounds);
   }
-  return hits;
+  return hits + near_points.hits();
 }
 
 static_assert(max_lanes_per_round <= most_lanes_per_round);
@@ -259,9 +281,9 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
   const lane_plan plan = plan_lanes(state, points, static_cast<std::int32_t>(round_lanes));
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
   const std::span lanes(lane_states.data(), round_lanes);
-  fill_lane_x_first_states(state, lanes);
+  fill_lane_x_first_states(state, plan.lane_to_lane, lanes);
   by_exact_test.add_stream(plan.tail_state, plan.tail_points);
-  return count_rounds_hits<Form>(lanes, plan.round_jump, plan.points_per_lane, band);
+  return count_rounds_hits<Form, true>(lanes, to_next_point, plan.points_per_lane, band);
 }
 
 // The whole stream: its rounds in the lanes, then its tail.
@@ -290,8 +312,8 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
     for (std::int32_t point = 0; point < run.points; ++point) {
       const lane_progression across = x_first_states_of_point(run, point);
       fill_lanes_in_progression(across.first, across.step, lanes);
-      hits += count_rounds_hits<Form>(lanes, jump_across_streams(across.step, round_lanes), groups,
-                                      band);
+      hits += count_rounds_hits<Form, false>(lanes, jump_across_streams(across.step, round_lanes),
+                                             groups, band);
     }
     return hits;
   }
@@ -299,7 +321,7 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
   for (std::int32_t group = 0; group < groups; ++group) {
     const auto first_stream = static_cast<std::uint32_t>(group * round_lanes);
     fill_lanes_in_progression(starts.first + first_stream * starts.step, starts.step, lanes);
-    hits += count_rounds_hits<Form>(lanes, to_next_point, run.points, band);
+    hits += count_rounds_hits<Form, true>(lanes, to_next_point, run.points, band);
   }
   return hits;
 }

@@ -2,11 +2,15 @@
 
 // How a lane kernel shares streams among its lanes.
 //
-// One stream: the lanes hold the stream at successive points: in round r, lane k draws
-// point r * lanes + k, and all lanes advance together by one jump of `lanes`
-// points, a constant map computed once.  What does not fill a whole round
-// (fewer than `lanes` points) is the tail, drawn by the reference loop from
-// the state after the last round, placed with the O(log n) jump-ahead.
+// One stream: the points that fill whole rounds are cut into as many runs of
+// successive points as a round has lanes, lane k drawing points k * n to
+// k * n + n - 1 (n points a lane), one a round.  Each lane then moves on by
+// one point a round, and the next point's x value starts where this point's
+// y value started, three steps on: the same jump twice, one constant fewer to
+// hold in registers than a jump of a whole round of points.  The lanes'
+// starts are n points apart, one jump of n points each.  What does not fill a
+// whole round (fewer than `lanes` points) is the tail, drawn after the
+// rounds' points from the state the O(log n) jump-ahead places.
 //
 // Many streams of one length (a run, segment_run.hpp): either lane k holds
 // stream k of a group of lanes-many streams and the lanes advance by one
@@ -34,7 +38,7 @@
 namespace quorvane {
 
 struct lane_plan {
-  lcg_step round_jump;  // from a point to the point `lanes` further on
+  lcg_step lane_to_lane;  // from a lane's first point to the next lane's
   std::int32_t points_per_lane;
   std::uint32_t tail_state;
   std::int32_t tail_points;
@@ -45,9 +49,9 @@ constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points, std::in
   points = points < 0 ? 0 : points;  // nothing is drawn for a count below 1
   plan.points_per_lane = points / lanes;
   plan.tail_points = points % lanes;
-  const auto lane_count = static_cast<std::uint64_t>(lanes);
-  plan.round_jump = power(rand_r_lcg, lane_count * lcg_steps_per_point);
-  const std::uint64_t lane_points = lane_count * static_cast<std::uint64_t>(plan.points_per_lane);
+  const auto per_lane = static_cast<std::uint64_t>(plan.points_per_lane);
+  plan.lane_to_lane = power(rand_r_lcg, per_lane * lcg_steps_per_point);
+  const std::uint64_t lane_points = static_cast<std::uint64_t>(lanes) * per_lane;
   plan.tail_state = advance(state, lane_points * lcg_steps_per_point);
   return plan;
 }
@@ -66,13 +70,14 @@ inline constexpr auto points_ahead = [] {
   return jumps;
 }();
 
-// Lane k's starting value: the first state of point k's x value (at most
-// most_lanes_per_round lanes).
-constexpr void fill_lane_x_first_states(std::uint32_t state,
+// Lane k's starting value: the first state of the x value of the point
+// where lane k's points begin, k jumps of `lane_to_lane` from the first.
+constexpr void fill_lane_x_first_states(std::uint32_t state, lcg_step lane_to_lane,
                                         std::span<std::uint32_t> lane_x_first_states) {
-  const std::uint32_t first = apply(to_first_state_of_x, state);
-  for (std::size_t lane = 0; lane < lane_x_first_states.size(); ++lane) {
-    lane_x_first_states[lane] = apply(points_ahead.at(lane), first);
+  std::uint32_t x_first = apply(to_first_state_of_x, state);
+  for (auto& lane_x_first_state : lane_x_first_states) {
+    lane_x_first_state = x_first;
+    x_first = apply(lane_to_lane, x_first);
   }
 }
 

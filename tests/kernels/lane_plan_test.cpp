@@ -12,7 +12,7 @@ namespace {
 
 using testing_by_hand::step_one_by_one;
 
-TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
+TEST(LanePlan, LanesHoldRunsOfSuccessivePointsAndTheTailFollowsTheRounds) {
   struct plan_case {
     std::int32_t points;
     std::int32_t per_lane;
@@ -24,13 +24,14 @@ TEST(LanePlan, LanesHoldSuccessivePointsAndTheTailFollowsTheRounds) {
     const lane_plan plan = plan_lanes(start, c.points, 4);
     EXPECT_EQ(plan.points_per_lane, c.per_lane) << c.points;
     EXPECT_EQ(plan.tail_points, c.tail) << c.points;
+    // Lane k starts at point k * per_lane: the first of that point's six steps.
     std::array<std::uint32_t, 4> lane_x_first_states{};
-    fill_lane_x_first_states(start, lane_x_first_states);
+    fill_lane_x_first_states(start, plan.lane_to_lane, lane_x_first_states);
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
-      EXPECT_EQ(lane_x_first_states.at(lane), step_one_by_one(start, lane * 6 + 1)) << c.points;
+      const std::uint64_t first_point = lane * static_cast<std::uint64_t>(c.per_lane);
+      EXPECT_EQ(lane_x_first_states.at(lane), step_one_by_one(start, first_point * 6 + 1))
+          << c.points;
     }
-    // A round is four lanes of one point, six steps each.
-    EXPECT_EQ(apply(plan.round_jump, 12345U), step_one_by_one(12345U, 24)) << c.points;
     EXPECT_EQ(plan.tail_state, step_one_by_one(start, 4ULL * c.per_lane * 6)) << c.points;
   }
 }
