@@ -95,10 +95,9 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 // values' first states `lanes` holds (aligned); a round moves each lane on by
 // `round_jump`, and `lanes` is left at the states after the last round.  The
 // callers decide what the lanes hold (lane_plan.hpp): runs of successive
-// points, one a lane (`NextFromY`: `round_jump` is then to_next_point, and
-// the next x state is taken from y's by the jump that led there), or one
-// point of many streams side by side.
-template <verdict_form Form, bool NextFromY>
+// points, one a lane (`PointRuns`: `round_jump` is then to_next_point), or
+// one point of many streams side by side.
+template <verdict_form Form, bool PointRuns>
 static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
                                                    lcg_step round_jump, std::int32_t round_count,
                                                    near_circle_band band) {
@@ -153,6 +152,12 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   state_vector states_7 = scaled_lanes(7);
   constexpr lcg_step to_y = scaled(x_first_state_to_y_first_state);
   const lcg_step to_next_round = scaled(round_jump);
+  // With runs of points, the next x state is also y's state moved on by the
+  // jump to y: AVX2 takes it so, which leaves it one constant fewer to hold
+  // in registers.  The others jump from x, which keeps y off the chain of
+  // jumps: SSSE3's 32-bit multiplies are emulated and slow, and its kernel
+  // ran at 0.92 with the longer chain (AMD Zen 3).
+  constexpr bool next_from_y = PointRuns && HWY_TARGET == HWY_AVX2;
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
@@ -160,7 +165,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     const state_vector y_low = apply_to_lanes(states, to_y, low);
     const state_vector y_high = apply_to_lanes(states, to_y, high);
     const half_vector y_top_16 = top_bits_times_16(states, y_low, y_high);
-    if constexpr (NextFromY) {
+    if constexpr (next_from_y) {
       low = apply_to_lanes(states, to_y, y_low);
       high = apply_to_lanes(states, to_y, y_high);
     } else {
@@ -197,7 +202,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       round_words words;
 #if HWY_TARGET == HWY_AVX2
       // The same round as below, in registers only (avx2_round-inl.h).
-      if constexpr (NextFromY && Form == verdict_form::packed_pairs) {
+      if constexpr (next_from_y && Form == verdict_form::packed_pairs) {
         avx2_round(states_0.raw, states_1.raw, states_2.raw, states_3.raw, states_4.raw,
                    states_5.raw, states_6.raw, states_7.raw, round_constants, words);
       } else
