@@ -72,12 +72,21 @@ inline constexpr auto points_ahead = [] {
 
 // Lane k's starting value: the first state of the x value of the point
 // where lane k's points begin, k jumps of `lane_to_lane` from the first.
+// Eight chains of jumps side by side, each of eight lanes a step: a single
+// chain would wait for each multiply before the next.
 constexpr void fill_lane_x_first_states(std::uint32_t state, lcg_step lane_to_lane,
                                         std::span<std::uint32_t> lane_x_first_states) {
+  constexpr std::size_t chains = 8;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
-  for (auto& lane_x_first_state : lane_x_first_states) {
-    lane_x_first_state = x_first;
-    x_first = apply(lane_to_lane, x_first);
+  lcg_step by_chains{1U, 0U};
+  for (std::size_t lane = 0; lane < lane_x_first_states.size(); ++lane) {
+    if (lane < chains) {
+      lane_x_first_states[lane] = x_first;
+      x_first = apply(lane_to_lane, x_first);
+      by_chains = then(by_chains, lane_to_lane);
+    } else {
+      lane_x_first_states[lane] = apply(by_chains, lane_x_first_states[lane - chains]);
+    }
   }
 }
 

@@ -36,5 +36,18 @@ TEST(LanePlan, LanesHoldRunsOfSuccessivePointsAndTheTailFollowsTheRounds) {
   }
 }
 
+// Past the eighth lane the starts come from eight chains of jumps at once.
+TEST(LanePlan, EveryLaneOfAWideRoundStartsWhereItsRunBegins) {
+  constexpr std::size_t lanes = 21;
+  const std::uint32_t start = 987654321U;
+  const lane_plan plan = plan_lanes(start, 21 * 5 + 2, static_cast<std::int32_t>(lanes));
+  ASSERT_EQ(plan.points_per_lane, 5);
+  std::array<std::uint32_t, lanes> lane_x_first_states{};
+  fill_lane_x_first_states(start, plan.lane_to_lane, lane_x_first_states);
+  for (std::uint64_t lane = 0; lane < lanes; ++lane) {
+    EXPECT_EQ(lane_x_first_states.at(lane), step_one_by_one(start, lane * 5 * 6 + 1)) << lane;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
