@@ -15,6 +15,7 @@ source bench/stamp.sh
 repetitions=${1:-3}
 bench=build/release/bench/quorvane_kernel_bench
 clock=build/release/bench/quorvane_core_clock
+ports=build/release/bench/quorvane_vector_ports
 doc=docs/performance.md
 marker='table written by bench/kernel_table.sh'
 # The last core: the one other work on a shared machine least often lands on.
@@ -25,7 +26,7 @@ kernel_function=count_stream_hits_with_lanes  # each target's kernel entry, in n
 
 scripts/ensure-packages jq clang llvm binutils
 require_markers "$doc" "$marker"
-build_release quorvane_kernel_bench quorvane_core_clock
+build_release quorvane_kernel_bench quorvane_core_clock quorvane_vector_ports
 
 commit=$(commit_measured)
 machine=$(machine_measured)
@@ -38,6 +39,9 @@ clock_before=$(taskset -c "$core" "$clock")
 taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$scratch/bench.json"
 clock_after=$(taskset -c "$core" "$clock")
+# Which pipes the AVX2 round's instructions take on this core (nothing where
+# there is no AVX2).
+taskset -c "$core" "$ports" >"$scratch/ports.tsv"
 ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + b) / 2 }')
 
 # Path, count and median points per second of the benchmarks named
@@ -134,6 +138,56 @@ loop_cost() {  # CPU
       END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
 }
 
+# The AVX2 loop's bound from the pipes timed on this core rather than from the
+# model: the instructions any of the four pipes take, those only two take
+# (the multiplies' pair and the other pair), and those that issue beside the
+# four pipes at their own rate; the bound is the most loaded of these.
+avx2_port_bound() {  # RATE
+  local rate=$1 loop
+  [[ -s $scratch/ports.tsv && -n $rate ]] || return 0
+  loop=$(hot_loop "$kernel_library" AVX2)
+  [[ -n $loop ]] || return 0
+  awk -F '\t' -v rate="$rate" -v ghz="$ghz" '
+    NR == FNR {
+      alone[$1] = $2
+      # Beside four vpand it costs no more than alone or the four: no pipe of theirs.
+      if ($4 < 1.125) { kind[$1] = "apart" }
+      else if ($2 < 0.375) { kind[$1] = "any" }
+      else if ($3 > $2 + 0.25) { kind[$1] = "multiply" }
+      else { kind[$1] = "other" }
+      timed[++names] = $1
+      next
+    }
+    /%ymm/ && $1 != "loop:" {
+      split($0, word, " ")
+      if (word[1] in kind) { ++count[kind[word[1]]]; if (kind[word[1]] == "apart") apart_cycles += alone[word[1]] }
+      else if (word[1] !~ /^vmov/) ++untimed[word[1]]
+    }
+    END {
+      points = 0
+      pipes = count["any"] + count["multiply"] + count["other"]
+      bound = pipes / 4
+      if (count["multiply"] / 2 > bound) bound = count["multiply"] / 2
+      if (count["other"] / 2 > bound) bound = count["other"] / 2
+      if (apart_cycles > bound) bound = apart_cycles
+      for (i = 1; i <= names; ++i) list[kind[timed[i]]] = list[kind[timed[i]]] (list[kind[timed[i]]] == "" ? "" : ", ") "`" timed[i] "`"
+      for (u in untimed) missing = missing (missing == "" ? "" : ", ") "`" u "`"
+      printf "\nTimed on this core (`bench/vector_ports.cpp`: each instruction alone, beside a `vpmulld` and beside four `vpand`): any of the four vector pipes takes %s; two of them take %s; the other two %s; beside the four pipes, at its own rate: %s. ", list["any"], list["multiply"], list["other"], list["apart"]
+      printf "A pass of the AVX2 loop has %d pipe instructions (%d on the multiplies'\'' pair, %d on the other pair) and %d beside them: it takes at least %.1f cycles", pipes, count["multiply"], count["other"], count["apart"], bound
+      if (missing != "") printf " (not timed: %s)", missing
+      printf ".\n"
+      print bound
+    }' "$scratch/ports.tsv" <(printf "%s\n" "$loop") >"$scratch/port_bound.txt"
+  head -n -1 "$scratch/port_bound.txt"
+  local cycles cost
+  cycles=$(tail -1 "$scratch/port_bound.txt")
+  cost=$(loop_cost "$cpu" <<<"$loop") || true
+  awk -F '\t' -v cycles="$cycles" -v rate="$rate" -v ghz="$ghz" '{
+      bound = cycles / $1; measured = ghz * 1e9 / rate
+      printf "That is %.3f cycles a point for its %d points, against %.3f measured: %.2f of the bound (the measured time is %.2f times it).\n", bound, $1, measured, bound / measured, measured / bound
+    }' <<<"$cost"
+}
+
 awk -F '\t' -v ghz="$ghz" '
   function count_name(n,   power) {
     if (n == 2147483647) return "2^31 − 1"
@@ -220,6 +274,7 @@ cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "
       printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
     }' <<<"$cost"
   done
+  avx2_port_bound "$(awk -F '\t' '$1 == "AVX2"' "$scratch/rates.tsv" | tail -1 | cut -f3)"
   echo
   echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on each kernel's round loop as this build compiled it; \"measured\" is the cycles a point of the table above."
 } >>"$scratch/table.md"

@@ -1,0 +1,118 @@
+// Which of the core's vector pipes each instruction of the AVX2 round loop
+// issues on, timed rather than taken from a model: bench/kernel_table.sh turns
+// it into the loop's bound.  For each instruction, the cycles one takes when
+// it runs alone (independent instructions, so only the pipes bound them), when
+// each one runs beside a vpmulld, and when each runs beside four vpand (which
+// any vector pipe takes).  Cycles are at the core's clock, measured here the
+// way bench/core_clock.cpp measures it.  Prints nothing but on x86-64 with
+// AVX2.
+//
+//   instruction <TAB> alone <TAB> with vpmulld <TAB> with 4 vpand
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#if defined(__x86_64__)
+
+namespace {
+
+// One instruction writing each of twelve registers in turn from two others
+// it never writes: no instruction waits for another.
+// clang-format off
+#define QUORVANE_ON_12(op) op(0) op(1) op(2) op(3) op(4) op(5) op(6) op(7) op(8) op(9) op(10) op(11)
+#define QUORVANE_TO(d) "%%ymm" #d "\n\t"
+#define QUORVANE_VPADDD(d) "vpaddd %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPSUBW(d) "vpsubw %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPADDW(d) "vpaddw %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPAND(d) "vpand %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPBLENDW(d) "vpblendw $0x55, %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPCMPGTB(d) "vpcmpgtb %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPMULLD(d) "vpmulld %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPMULHW(d) "vpmulhw %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPSRLDQ(d) "vpsrldq $2, %%ymm12, " QUORVANE_TO(d)
+#define QUORVANE_VPACKSSWB(d) "vpacksswb %%ymm12, %%ymm13, " QUORVANE_TO(d)
+#define QUORVANE_VPMOVMSKB(d) "vpmovmskb %%ymm12, %%eax\n\t"
+
+#define QUORVANE_BESIDE_VPMULLD(op) QUORVANE_ON_12(op) QUORVANE_ON_12(QUORVANE_VPMULLD)
+#define QUORVANE_BESIDE_4_VPAND(op) QUORVANE_ON_12(op) QUORVANE_ON_12(QUORVANE_VPAND) \
+  QUORVANE_ON_12(QUORVANE_VPAND) QUORVANE_ON_12(QUORVANE_VPAND) QUORVANE_ON_12(QUORVANE_VPAND)
+// clang-format on
+
+// Cycles a step of `steps` runs of `body`, each run twelve of the
+// instruction timed, at `ghz`.
+template <class Body>
+double cycles_each(Body body, double ghz) {
+  constexpr std::int64_t steps = 400000;
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t step = 0; step < steps; ++step) {
+      body();
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    best = std::min(best, seconds.count());
+  }
+  return best * ghz * 1e9 / static_cast<double>(steps) / 12.0;
+}
+
+// clang-format off
+#define QUORVANE_CLOBBERS "rax", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", \
+  "xmm8", "xmm9", "xmm10", "xmm11"
+
+// The three timings of one instruction, printed as a line.
+#define QUORVANE_TIMED(name, op) \
+  print_timings(name, \
+    cycles_each([] { asm volatile(QUORVANE_ON_12(op) QUORVANE_ON_12(op) ::: QUORVANE_CLOBBERS); }, ghz) / 2, \
+    cycles_each([] { asm volatile(QUORVANE_BESIDE_VPMULLD(op) ::: QUORVANE_CLOBBERS); }, ghz), \
+    cycles_each([] { asm volatile(QUORVANE_BESIDE_4_VPAND(op) ::: QUORVANE_CLOBBERS); }, ghz));
+// clang-format on
+
+void print_timings(const char* name, double alone, double with_multiply, double with_four) {
+  std::printf("%s\t%.3f\t%.3f\t%.3f\n", name, alone, with_multiply, with_four);
+}
+
+double clock_ghz() {
+  double best = 0.0;
+  for (int run = 0; run < 5; ++run) {
+    std::uint64_t value = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < 2000000; ++step) {
+      asm volatile(".rept 100\n\taddq $1, %0\n\t.endr" : "+r"(value));
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    best = std::max(best, static_cast<double>(value) / seconds.count());
+  }
+  return best / 1e9;
+}
+
+void time_every_instruction(double ghz) {
+  QUORVANE_TIMED("vpaddd", QUORVANE_VPADDD)
+  QUORVANE_TIMED("vpsubw", QUORVANE_VPSUBW)
+  QUORVANE_TIMED("vpaddw", QUORVANE_VPADDW)
+  QUORVANE_TIMED("vpand", QUORVANE_VPAND)
+  QUORVANE_TIMED("vpblendw", QUORVANE_VPBLENDW)
+  QUORVANE_TIMED("vpcmpgtb", QUORVANE_VPCMPGTB)
+  QUORVANE_TIMED("vpmulld", QUORVANE_VPMULLD)
+  QUORVANE_TIMED("vpmulhw", QUORVANE_VPMULHW)
+  QUORVANE_TIMED("vpsrldq", QUORVANE_VPSRLDQ)
+  QUORVANE_TIMED("vpacksswb", QUORVANE_VPACKSSWB)
+  QUORVANE_TIMED("vpmovmskb", QUORVANE_VPMOVMSKB)
+}
+
+}  // namespace
+
+int main() {
+  if (!__builtin_cpu_supports("avx2")) {
+    return 0;
+  }
+  time_every_instruction(clock_ghz());
+  return 0;
+}
+
+#else
+
+int main() { return 0; }
+
+#endif
