@@ -90,7 +90,8 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 // coarse test settles all but a few points in a thousand without a branch:
 // each round's verdicts are written where the log's next entry goes, and
 // kept, its round listed, when a point is near; after each block of rounds
-// the exact test decides the listed rounds' near points.
+// the listed rounds' near points are gathered for the exact test, which
+// decides them in batches.
 // The hits of `round_count` rounds of a round's lanes, whose points' x
 // values' first states `lanes` holds (aligned); a round moves each lane on by
 // `round_jump`, and `lanes` is left at the states after the last round.  The
@@ -175,8 +176,8 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     return coarse_radius2_of_halves(half_tag(), x_top_16, y_top_16);
   };
 
-  // Each block of rounds: its hits, sure and exact, and the log of its near
-  // points, then the lanes' states moved on to the next block.  (One loop in
+  // Each block of rounds: its sure hits and the log of its near points, which
+  // join the batch, then the lanes' states moved on to the next block.  (One loop in
   // this function rather than a lambda per block: stores of mask bytes may
   // alias anything a lambda reaches by reference, which would then be
   // reloaded every round.)
