@@ -127,7 +127,7 @@ std::vector<std::string> branches_missed(kernel_geometry geometry) {
         (shape.rounds > 2 * rounds_per_block && shape.last_block_partial() &&
          shape.points_in_rounds < stream.points);
     const std::vector<walk::drawn_point> drawn = walk::draw_points(stream.state, stream.points);
-    std::int64_t near_in_rounds = 0;
+    std::vector<std::int64_t> near_in_block(static_cast<std::size_t>(shape.blocks()), 0);
     const std::array<std::int64_t, 4> cells{
         stream.band.inside_at_most, std::int64_t{stream.band.inside_at_most} + 1,
         stream.band.outside_above, std::int64_t{stream.band.outside_above} + 1};
@@ -135,19 +135,22 @@ std::vector<std::string> branches_missed(kernel_geometry geometry) {
     for (std::int64_t point = 0; point < shape.points_in_rounds; ++point) {
       const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
       if (walk::goes_to_exact_test(values, stream.band)) {
-        ++near_in_rounds;
+        ++near_in_block[static_cast<std::size_t>(shape.block_of(point))];
       }
       for (std::size_t cell = 0; cell < cells.size(); ++cell) {
         met.at(cell) = met.at(cell) || walk::coarse_radius_of(values) == cells.at(cell);
       }
     }
-    // The near points of a call's rounds share one batch across its blocks.
-    batch_filled = batch_filled || (capacity > 0 && near_in_rounds >= capacity);
+    for (const std::int64_t near : near_in_block) {
+      batch_filled = batch_filled || (capacity > 0 && near >= capacity);
+    }
   }
   if (rounds_per_block > 0 && !blocks_then_partial_then_tail) {
     missed.emplace_back("a stream over two block boundaries ending in a partial block and a tail");
   }
-  if (capacity > 0 && !batch_filled) {
+  // A block too short to hold a whole batch never fills one.
+  const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
+  if (capacity > 0 && capacity <= lanes * rounds_per_block && !batch_filled) {
     missed.emplace_back("a full batch of near points");
   }
   for (const auto& [band, met] : limit_cells_met) {
@@ -178,12 +181,11 @@ TEST(KernelSelfCheckStreams, ReachEveryBranchOfEveryKernelThisProcessorRuns) {
 
 // The same reasoning finds the gaps of streams too short for a geometry.
 TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
-  // Blocks four times the widest kernel's, and a batch larger than the near
-  // points of any stream.
-  EXPECT_EQ(branches_missed(kernel_geometry{64, 1024, 1 << 17}),
-            (std::vector<std::string>{
-                "a stream over two block boundaries ending in a partial block and a tail",
-                "a full batch of near points"}));
+  // Blocks four times the widest kernel's, and a batch larger than any block.
+  const std::vector<std::string> missed = branches_missed(kernel_geometry{64, 1024, 1 << 17});
+  ASSERT_EQ(missed.size(), 1U);
+  EXPECT_EQ(missed.front(),
+            "a stream over two block boundaries ending in a partial block and a tail");
   EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of near points"});
   // Groups of 1024 lanes: the runs fill 19, 0 and no groups.

@@ -91,7 +91,8 @@ bool has_the_branch(kernel_geometry geometry, fault error) {
     case fault::runs_lose_the_point_that_fills_a_batch:
       return geometry.lanes_per_round > 1 && geometry.batch_capacity > 0;
     case fault::loses_the_point_that_fills_a_batch:
-      return geometry.batch_capacity > 0;
+      return geometry.batch_capacity > 0 &&
+             geometry.batch_capacity <= geometry.lanes_per_round * geometry.rounds_per_block;
     default:
       return true;
   }
@@ -140,8 +141,7 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
                                      (error == fault::outside_limit_one_higher ? 1 : 0) -
                                      (error == fault::outside_limit_one_lower ? 1 : 0);
   const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
-  // The near points of the rounds share one batch across the blocks.
-  std::int64_t near_in_rounds = 0;
+  std::vector<std::int64_t> near_in_block(static_cast<std::size_t>(shape.blocks()), 0);
   std::int32_t hits = 0;
   for (std::int64_t point = 0; point < count; ++point) {
     walk::drawn_point values = drawn_from_a_wrong_state(error, shape, point)
@@ -159,7 +159,7 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
     if (coarse > outside_above) {
       continue;
     }
-    const std::int64_t near = ++near_in_rounds;
+    const std::int64_t near = ++near_in_block[static_cast<std::size_t>(shape.block_of(point))];
     if (error == fault::loses_the_point_that_fills_a_batch && capacity > 0 &&
         near % capacity == 0) {
       continue;

@@ -120,23 +120,24 @@ class gathered_points {
   std::int32_t decided_hits = 0;
 };
 
-// The near points of a kernel call, gathered for the exact test across its
-// blocks: a batch per block would decide a few points at a time (about 19 in
-// a block of 16384 points), most of them one by one, past the last whole
-// vector.  Each point's full state is rebuilt when it is added, from the
-// lanes' states at its block's start by one precomputed jump (the lanes keep
-// only the low bits).
+// A block's near points, gathered for the exact test.  Their full states are
+// rebuilt from the lanes' states at the block's start by one precomputed jump
+// (the lanes keep only the low bits).
 class near_point_batch {
  public:
   static constexpr std::size_t capacity = gathered_points::capacity;
 
-  void add(lcg_step from_block_start, std::uint32_t lane_block_start_state) {
-    points.add(apply(from_block_start, lane_block_start_state));
+  explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
+      : lane_start_states(block_start_states) {}
+
+  void add(lcg_step from_block_start, std::size_t lane) {
+    points.add(apply(from_block_start, lane_start_states[lane]));
   }
 
   std::int32_t hits() { return points.hits(); }
 
  private:
+  std::span<const std::uint32_t> lane_start_states;
   gathered_points points;
 };
 

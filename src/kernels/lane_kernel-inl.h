@@ -90,8 +90,7 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 // coarse test settles all but a few points in a thousand without a branch:
 // each round's verdicts are written where the log's next entry goes, and
 // kept, its round listed, when a point is near; after each block of rounds
-// the listed rounds' near points are gathered for the exact test, which
-// decides them in batches.
+// the exact test decides the listed rounds' near points.
 // The hits of `round_count` rounds of a round's lanes, whose points' x
 // values' first states `lanes` holds (aligned); a round moves each lane on by
 // `round_jump`, and `lanes` is left at the states after the last round.  The
@@ -176,8 +175,8 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     return coarse_radius2_of_halves(half_tag(), x_top_16, y_top_16);
   };
 
-  // Each block of rounds: its sure hits and the log of its near points, which
-  // join the batch, then the lanes' states moved on to the next block.  (One loop in
+  // Each block of rounds: its hits, sure and exact, and the log of its near
+  // points, then the lanes' states moved on to the next block.  (One loop in
   // this function rather than a lambda per block: stores of mask bytes may
   // alias anything a lambda reaches by reference, which would then be
   // reloaded every round.)
@@ -187,7 +186,6 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   const avx2_round_constants round_constants = avx2_round_constants_of(to_y, limits);
 #endif
   std::int32_t hits = 0;
-  near_point_batch near_points;
   for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
         round_count - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
@@ -226,16 +224,16 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += tally.near;
     }
-    hits += static_cast<std::int32_t>(inside);
-    gather_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
-                                    jump_by_rounds, lanes, near_points);
+    hits += static_cast<std::int32_t>(inside) +
+            hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
+                                             jump_by_rounds, lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
     }
     block_start += static_cast<std::int32_t>(block_rounds);
   }
-  return hits + near_points.hits();
+  return hits;
 }
 
 static_assert(max_lanes_per_round <= most_lanes_per_round);

@@ -265,16 +265,15 @@ HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_l
   return {words.inside_count, static_cast<std::size_t>(words.near_count != 0)};
 }
 
-// The near points of the listed rounds, added to the batch that the exact
-// test decides.
+// The near points of the listed rounds, by the exact test.
 template <verdict_form Form>
-static HWY_NOINLINE void gather_logged_near_points(
+static HWY_NOINLINE std::int32_t hits_of_logged_near_points(
     std::span<const std::uint8_t> near_log, std::span<const std::uint32_t> near_rounds,
-    std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states,
-    near_point_batch& batch) {
+    std::span<const lcg_step> jump_by_rounds, std::span<const std::uint32_t> block_start_states) {
   const entry_layout layout = layout_of_entry();
   const std::size_t vector_lanes = hn::Lanes(state_tag());
   const std::size_t vector_halves = hn::Lanes(half_tag());
+  near_point_batch batch(block_start_states);
   for (std::size_t entry = 0; entry < near_rounds.size(); ++entry) {
     const std::uint8_t* near = near_log.data() + entry * layout.entry_bytes;
     const lcg_step from_block_start = jump_by_rounds[near_rounds[entry]];
@@ -282,11 +281,11 @@ static HWY_NOINLINE void gather_logged_near_points(
       const std::size_t count = std::min<std::size_t>(8, layout.entry_bytes - byte);
       for (std::uint64_t set = word_of_bytes(near + byte, count); set != 0; set &= set - 1) {
         const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(set));
-        const std::size_t lane = lane_of_bit_in_entry<Form>(bit, vector_halves, vector_lanes);
-        batch.add(from_block_start, block_start_states[lane]);
+        batch.add(from_block_start, lane_of_bit_in_entry<Form>(bit, vector_halves, vector_lanes));
       }
     }
   }
+  return batch.hits();
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR
