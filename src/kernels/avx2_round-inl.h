@@ -8,8 +8,10 @@
 // Written as vector operations, g++ 12 keeps one state vector and a verdict
 // mask on the stack and reloads them every round; here the eight states, the
 // four temporaries and three constants stay in the sixteen registers.  On
-// AMD Zen 3 the kernel ran 6 % faster so.  The order (the two pairs of a
-// quad side by side, stage by stage) was the fastest of the orders tried.
+// AMD Zen 3 the kernel ran about 4 % faster so.  The order (the two pairs of
+// a quad side by side, stage by stage) ran as fast as any regular order
+// tried; a search on one core found orders 1-2 % faster, but each was an
+// irregular list tuned to that core.
 
 // Per-target include guard: the toggle lets each target's pass see the body.
 #if defined(QUORVANE_KERNELS_AVX2_ROUND_INL_H_) == defined(HWY_TARGET_TOGGLE)
