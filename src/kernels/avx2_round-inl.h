@@ -46,7 +46,7 @@ struct avx2_round_constants {
 
 inline avx2_round_constants avx2_round_constants_of(lcg_step to_y, const verdict_limits& limits) {
   return {_mm256_set1_epi32(static_cast<int>(to_y.multiplier)),
-          _mm256_set1_epi32(static_cast<int>(to_y.increment)), _mm256_set1_epi16(0x7FF0),
+          _mm256_set1_epi32(static_cast<int>(to_y.increment)), _mm256_set1_epi16(top_bits_mask_16),
           _mm256_set1_epi16(limits.inside_below), _mm256_set1_epi8(limits.outside_beyond)};
 }
 

@@ -63,6 +63,9 @@ constexpr lcg_step scaled(lcg_step step) {
   return {step.multiplier, step.increment << state_scale_shift};
 }
 
+// Where 16 H lies in the upper 16-bit half of a scaled state's lane.
+inline constexpr std::int16_t top_bits_mask_16 = 0x7FF0;
+
 // 16 H for the lanes of two vectors of scaled states: `low`'s lanes in the
 // even 16-bit halves, `high`'s in the odd ones.  A byte shift of `low` (a
 // shuffle) rather than a lane shift leaves the multipliers' ports free.
@@ -72,7 +75,7 @@ HWY_INLINE hn::Vec<hn::Repartition<std::int16_t, D>> top_bits_times_16(D d, hn::
   const hn::Repartition<std::int16_t, D> halves;
   const auto merged =
       hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(d, low)));
-  return hn::And(merged, hn::Set(halves, std::int16_t{0x7FF0}));
+  return hn::And(merged, hn::Set(halves, top_bits_mask_16));
 }
 
 // coarse_radius2() of every point in the halves: the high 16 bits of (16 H)^2
