@@ -142,12 +142,11 @@ loop_cost() {  # CPU
 # model: the instructions any of the four pipes take, those only two take
 # (the multiplies' pair and the other pair), and those that issue beside the
 # four pipes at their own rate; the bound is the most loaded of these.
+# Reads the loop and its cost that the model's table kept for AVX2.
 avx2_port_bound() {  # RATE
-  local rate=$1 loop
-  [[ -s $scratch/ports.tsv && -n $rate ]] || return 0
-  loop=$(hot_loop "$kernel_library" AVX2)
-  [[ -n $loop ]] || return 0
-  awk -F '\t' -v rate="$rate" -v ghz="$ghz" '
+  local rate=$1 loop=$scratch/loop_AVX2.s cost=$scratch/cost_AVX2.tsv
+  [[ -s $scratch/ports.tsv && -n $rate && -s $loop && -s $cost ]] || return 0
+  awk -F '\t' '
     NR == FNR {
       alone[$1] = $2
       # Beside four vpand it costs no more than alone or the four: no pipe of theirs.
@@ -164,7 +163,6 @@ avx2_port_bound() {  # RATE
       else if (word[1] !~ /^vmov/) ++untimed[word[1]]
     }
     END {
-      points = 0
       pipes = count["any"] + count["multiply"] + count["other"]
       bound = pipes / 4
       if (count["multiply"] / 2 > bound) bound = count["multiply"] / 2
@@ -177,15 +175,14 @@ avx2_port_bound() {  # RATE
       if (missing != "") printf " (not timed: %s)", missing
       printf ".\n"
       print bound
-    }' "$scratch/ports.tsv" <(printf "%s\n" "$loop") >"$scratch/port_bound.txt"
+    }' "$scratch/ports.tsv" "$loop" >"$scratch/port_bound.txt"
   head -n -1 "$scratch/port_bound.txt"
-  local cycles cost
+  local cycles
   cycles=$(tail -1 "$scratch/port_bound.txt")
-  cost=$(loop_cost "$cpu" <<<"$loop") || true
   awk -F '\t' -v cycles="$cycles" -v rate="$rate" -v ghz="$ghz" '{
       bound = cycles / $1; measured = ghz * 1e9 / rate
       printf "That is %.3f cycles a point for its %d points, against %.3f measured: %.2f of the bound (the measured time is %.2f times it).\n", bound, $1, measured, bound / measured, measured / bound
-    }' <<<"$cost"
+    }' "$cost"
 }
 
 awk -F '\t' -v ghz="$ghz" '
@@ -267,8 +264,10 @@ cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "
   awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }
     END { for (i = 1; i <= paths; ++i) print last[order[i]] }' "$scratch/rates.tsv" |
   while IFS=$'\t' read -r path _ rate; do
-    cost=$(hot_loop "$kernel_library" "$path" | loop_cost "$cpu") || true
+    hot_loop "$kernel_library" "$path" >"$scratch/loop_$path.s" || true
+    cost=$(loop_cost "$cpu" <"$scratch/loop_$path.s") || true
     [[ -n $cost ]] || continue
+    printf '%s\n' "$cost" >"$scratch/cost_$path.tsv"
     awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
       bound = $2 / $1; measured = ghz * 1e9 / rate
       printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
