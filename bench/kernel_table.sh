@@ -138,6 +138,55 @@ loop_cost() {  # CPU
       END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
 }
 
+# The AVX2 loop's vector instructions alone, timed on this core two ways: as
+# the loop chains them (its scalar work left out, a memory operand read from
+# the one register the loop leaves free), and unchained, each reading two
+# fixed registers and writing the next of twelve, so that only the pipes
+# bound them.  Prints "CHAINED UNCHAINED" cycles a pass, or nothing.
+avx2_loop_alone() {
+  local loop=$scratch/loop_AVX2.s
+  [[ -s $loop ]] && ! grep -q '%ymm15' "$loop" || return 0
+  awk '
+    function line(text) { return "  \"" text "\\n\\t\" \\" }
+    /%ymm/ && $1 != "loop:" && $1 !~ /^(vmov|vzero)/ {
+      operands = substr($0, index($0, $1) + length($1)); sub(/^ +/, "", operands)
+      # Split at the commas outside a memory operand.
+      n = 0; depth = 0; operand = ""
+      for (i = 1; i <= length(operands); ++i) {
+        c = substr(operands, i, 1)
+        if (c == "(") ++depth
+        if (c == ")") --depth
+        if (c == "," && depth == 0) { operand_of[++n] = operand; operand = "" } else operand = operand c
+      }
+      operand_of[++n] = operand
+      chained_text = $1; unchained_text = $1; source = 12
+      for (i = 1; i <= n; ++i) {
+        kept = operand_of[i]
+        if (kept ~ /\(/) kept = "%ymm15"
+        else if (kept !~ /^(\$|%ymm)/) kept = "%eax"
+        gsub(/%/, "%%", kept)
+        chained_text = chained_text (i > 1 ? ", " : " ") kept
+        if (i == n) unchained = (operand_of[n] ~ /ymm/) ? "%%ymm" (written++ % 12) : "%%eax"
+        else if (operand_of[i] ~ /^\$/) unchained = operand_of[i]
+        else { unchained = "%%ymm" source; source = 25 - source }
+        unchained_text = unchained_text (i > 1 ? ", " : " ") unchained
+      }
+      chained[++count] = chained_text; unchained_of[count] = unchained_text
+    }
+    END {
+      print "#define QUORVANE_LOOP_CHAINED \\"
+      for (i = 1; i <= count; ++i) print line(chained[i])
+      print "  \"\""
+      print "#define QUORVANE_LOOP_UNCHAINED \\"
+      for (i = 1; i <= count; ++i) print line(unchained_of[i])
+      print "  \"\""
+    }' "$loop" >"$scratch/loop_alone.inc"
+  c++ -O2 -std=c++20 -DQUORVANE_LOOP_INSTRUCTIONS="\"$scratch/loop_alone.inc\"" bench/vector_ports.cpp \
+    -o "$scratch/loop_alone" 2>/dev/null || return 0
+  taskset -c "$core" "$scratch/loop_alone" |
+    awk -F '\t' '{ cycles[$1] = $2 } END { if (length(cycles) == 2) print cycles["chained loop"], cycles["unchained loop"] }'
+}
+
 # The AVX2 loop's bound from the pipes timed on this core rather than from the
 # model: the instructions any of the four pipes take, those only two take
 # (the multiplies' pair and the other pair), and those that issue beside the
@@ -183,6 +232,12 @@ avx2_port_bound() {  # RATE
       bound = cycles / $1; measured = ghz * 1e9 / rate
       printf "That is %.3f cycles a point for its %d points, against %.3f measured: %.2f of the bound (the measured time is %.2f times it).\n", bound, $1, measured, bound / measured, measured / bound
     }' "$cost"
+  local alone
+  alone=$(avx2_loop_alone)
+  [[ -n $alone ]] || return 0
+  awk -v chained="${alone% *}" -v unchained="${alone#* }" -v cycles="$cycles" 'BEGIN {
+      printf "The loop'\''s vector instructions alone, timed on this core (`bench/vector_ports.cpp` built with them): with their dependences taken out (each reads two fixed registers and writes the next of twelve) %.1f cycles a pass, %.2f times the bound, so the pipes allow it; as the loop chains them, its scalar work left out, %.1f cycles a pass, %.2f times the bound.\n", unchained, unchained / cycles, chained, chained / cycles
+    }'
 }
 
 awk -F '\t' -v ghz="$ghz" '

@@ -8,6 +8,17 @@
 // AVX2.
 //
 //   instruction <TAB> alone <TAB> with vpmulld <TAB> with 4 vpand
+//
+// Built by bench/kernel_table.sh with QUORVANE_LOOP_INSTRUCTIONS naming a
+// file that defines the AVX2 round loop's vector instructions twice, it
+// times those instead: QUORVANE_LOOP_CHAINED as the loop has them (a memory
+// operand read from ymm15, which the loop leaves free) and
+// QUORVANE_LOOP_UNCHAINED each rewritten to read ymm12 and ymm13 and write
+// the next of ymm0..ymm11, none waiting for another: whether the pipes
+// allow the bound, and what the chains between the instructions cost.
+//
+//   chained loop <TAB> cycles a pass
+//   unchained loop <TAB> cycles a pass
 
 #include <algorithm>
 #include <chrono>
@@ -101,13 +112,38 @@ void time_every_instruction(double ghz) {
   QUORVANE_TIMED("vpmovmskb", QUORVANE_VPMOVMSKB)
 }
 
+#ifdef QUORVANE_LOOP_INSTRUCTIONS
+#include QUORVANE_LOOP_INSTRUCTIONS
+
+// cycles_each() counts twelve instructions a run; here a run is a pass.
+void time_loop_alone(double ghz) {
+  const double chained =
+      12.0 * cycles_each(
+                 [] {
+                   asm volatile(QUORVANE_LOOP_CHAINED ::
+                                    : QUORVANE_CLOBBERS, "xmm12", "xmm13", "xmm14", "xmm15");
+                 },
+                 ghz);
+  const double unchained = 12.0 * cycles_each(
+                                      [] {
+                                        asm volatile(QUORVANE_LOOP_UNCHAINED ::: QUORVANE_CLOBBERS);
+                                      },
+                                      ghz);
+  std::printf("chained loop\t%.3f\nunchained loop\t%.3f\n", chained, unchained);
+}
+#endif
+
 }  // namespace
 
 int main() {
   if (!__builtin_cpu_supports("avx2")) {
     return 0;
   }
+#ifdef QUORVANE_LOOP_INSTRUCTIONS
+  time_loop_alone(clock_ghz());
+#else
   time_every_instruction(clock_ghz());
+#endif
   return 0;
 }
 
