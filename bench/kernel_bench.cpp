@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "path_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"
+#include "work_chunks.hpp"
 
 namespace {
 
@@ -53,21 +56,26 @@ void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_pa
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
 }
 
-// One chunk of a run of a huge team: 2^18 points as a run of equal streams
-// of range(0) points each, the consecutive threads' seeds, counted in one
-// call as a runtime thread counts a chunk.  Beside stream_of_points at 2^20,
-// it shows what sharing the lanes among streams costs.
+// One chunk of a huge team's run, as the program cuts it (work_chunks.hpp):
+// a team of streams of range(0) points each, its chunks counted in turn,
+// one call each, as a runtime thread counts them.  Beside stream_of_points
+// at 2^20, it shows what sharing the lanes among streams costs.
 void chunk_of_streams(benchmark::State& state, sampler_path path) {
   const auto points = static_cast<std::int32_t>(state.range(0));
-  const std::int32_t streams = (std::int32_t{1} << 18) / points;
-  std::int32_t first_thread = 0;
+  const std::int32_t team = std::numeric_limits<std::int32_t>::max() / points;
+  const quorvane::work_chunks work = quorvane::chunk_work(team * points, team);
+  // The last chunk may be shorter than the others: it is left out.
+  const std::int64_t full_chunks = std::max<std::int64_t>(1, quorvane::chunk_count(work) - 1);
+  std::int64_t chunk = 0;
+  double drawn = 0.0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    const quorvane::segment_run run{quorvane::thread_seed(first_thread), quorvane::thread_seed(1),
-                                    streams, points};
-    first_thread += streams;  // fresh streams each time
-    benchmark::DoNotOptimize(quorvane::count_runs_hits(path, std::span(&run, 1)));
+    const quorvane::chunk_run_list runs = quorvane::chunk_runs(work, chunk);
+    chunk = (chunk + 1) % full_chunks;  // fresh streams each time
+    benchmark::DoNotOptimize(quorvane::count_runs_hits(path, runs.view()));
+    for (const quorvane::segment_run run : runs.view()) {
+      drawn += static_cast<double>(run.streams) * run.points;
+    }
   }
-  const double drawn = static_cast<double>(state.iterations()) * streams * points;
   state.SetItemsProcessed(static_cast<std::int64_t>(drawn));
   state.counters["points_per_second"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
 }
@@ -121,7 +129,10 @@ void register_path(sampler_path path) {
       ->Arg(2)
       ->Arg(31)
       ->Arg(32)
+      ->Arg(100)
       ->Arg(300)
+      ->Arg(quorvane::longest_stream_chunked_whole)
+      ->Arg(10000)
       ->Arg(std::int64_t{1} << 18)
       ->Unit(benchmark::kMicrosecond);
 }

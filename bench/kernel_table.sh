@@ -292,7 +292,7 @@ awk -F '\t' -v ghz="$ghz" '
     echo
   fi
   if [[ -s $scratch/chunks.tsv ]]; then
-    echo "A chunk of 2^18 points as consecutive thread numbers' streams, counted in one call, by points a stream (points per second):" \
+    echo "A chunk of a huge team's run as the program cuts it (whole groups of short streams, 2^18 points of long ones: \`src/work_chunks.hpp\`), counted in one call, by points a stream (points per second):" \
       "$(awk -F '\t' '$1 != "literal" || $2 == 1 {
           printf "%s%s at %s %s", (printed++ > 0 ? ", " : ""), $1, $2,
             ($3 >= 1e9 ? sprintf("%.2f G/s", $3 / 1e9) : sprintf("%.0f M/s", $3 / 1e6)) }' "$scratch/chunks.tsv")."

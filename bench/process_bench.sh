@@ -99,7 +99,7 @@ rows=$(
   pair "quorvane 143165576 1" 3 "$program 143165576 1" "$plain 143165576 1" "plain loop \`143165576 1\`"
   pair "quorvane $big $cores" 1 "$program $big $cores" "$plain $big $cores" "plain loop \`$big $cores\`"
   pair "quorvane $big 1" 1 "$program $big 1" "$program $big $cores" "\`quorvane $big $cores\`"
-  for team in 30000 67108864 "$big"; do
+  for team in 30000 21474836 67108864 "$big"; do
     pair "quorvane $big $team" 1 "$program $big $team" "$program $big $cores" "\`quorvane $big $cores\`"
   done
 )

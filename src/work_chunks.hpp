@@ -29,12 +29,24 @@ namespace quorvane {
 // (segment_run.hpp), so the chunk need not be shorter where they are short.
 inline constexpr std::int32_t chunk_points_goal = 262144;
 
-// A run's samples, thread number after thread number, in chunks of
-// chunk_points (the last one shorter where the count is no multiple of it).
+// Streams up to this long are chunked whole, most_lanes_per_round of them or
+// a multiple: a kernel then fills whole groups of lanes with them, where the
+// streams that a chunk cut by points leaves beyond its groups would each pay
+// for a round loop of their own and send their tails to the exact test (on
+// Zen 3, AVX2 counted a chunk of 100-point streams at 0.65 of a long
+// stream's rate).  A chunk then holds at most 256 * 8192 points, about a
+// quarter of a millisecond there.
+inline constexpr std::int32_t longest_stream_chunked_whole = 8192;
+
+// A run's samples, thread number after thread number, in chunks: of
+// chunk_points each (the last one shorter where the count is no multiple of
+// it), or, where chunk_streams is not 0, of that many whole streams each
+// (the last one fewer).
 struct work_chunks {
-  std::int32_t npoints;       // the run's count; nothing to draw when 0 or less
-  std::int32_t team;          // at least 1
-  std::int32_t chunk_points;  // at least 1
+  std::int32_t npoints;        // the run's count; nothing to draw when 0 or less
+  std::int32_t team;           // at least 1
+  std::int32_t chunk_points;   // at least 1
+  std::int32_t chunk_streams;  // 0, or a multiple of most_lanes_per_round
 };
 
 // Where a run's point number lies: thread number, points of that stream
@@ -46,14 +58,54 @@ struct stream_piece {
 };
 
 constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
-  return {npoints, team, chunk_points_goal};
+  const std::int64_t longest = npoints / team + (npoints % team != 0 ? 1 : 0);
+  if (npoints <= 0 || longest > longest_stream_chunked_whole) {
+    return {npoints, team, chunk_points_goal, 0};
+  }
+  constexpr auto group = static_cast<std::int64_t>(most_lanes_per_round);
+  const std::int64_t groups = std::max<std::int64_t>(1, chunk_points_goal / (group * longest));
+  return {npoints, team, chunk_points_goal, static_cast<std::int32_t>(groups * group)};
+}
+
+// The streams that draw any point: all of the team's, or, where the team
+// outnumbers the points, one a point.
+constexpr std::int64_t drawing_streams(work_chunks work) {
+  return work.npoints / work.team > 0 ? work.team : work.npoints % work.team;
+}
+
+// The run's point number where thread number `thread`'s stream begins
+// (0 <= thread <= drawing_streams()): the first npoints % team streams draw
+// npoints / team + 1 points, the others npoints / team.
+constexpr std::int64_t first_point_of_stream(work_chunks work, std::int64_t thread) {
+  const std::int64_t share = work.npoints / work.team;
+  const std::int64_t longer = work.npoints % work.team;
+  return thread <= longer ? thread * (share + 1) : longer * (share + 1) + (thread - longer) * share;
 }
 
 constexpr std::int64_t chunk_count(work_chunks work) {
   if (work.npoints <= 0) {
     return 0;
   }
+  if (work.chunk_streams > 0) {
+    return (drawing_streams(work) + work.chunk_streams - 1) / work.chunk_streams;
+  }
   return (std::int64_t{work.npoints} + work.chunk_points - 1) / work.chunk_points;
+}
+
+// The run's point numbers chunk `chunk` draws: from `begin` up to `end`.
+struct point_range {
+  std::int64_t begin;
+  std::int64_t end;
+};
+
+constexpr point_range points_of_chunk(work_chunks work, std::int64_t chunk) {
+  if (work.chunk_streams > 0) {
+    const std::int64_t first = chunk * work.chunk_streams;
+    const std::int64_t last = std::min(first + work.chunk_streams, drawing_streams(work));
+    return {first_point_of_stream(work, first), first_point_of_stream(work, last)};
+  }
+  const std::int64_t begin = chunk * work.chunk_points;
+  return {begin, std::min<std::int64_t>(begin + work.chunk_points, work.npoints)};
 }
 
 // The piece from the run's point number `point` (0 <= point < npoints) to the
@@ -116,8 +168,9 @@ constexpr std::int32_t end_of_equal_streams(work_chunks work, std::int32_t threa
 // progression of thread_seed(1).
 constexpr chunk_run_list chunk_runs(work_chunks work, std::int64_t chunk) {
   chunk_run_list list;
-  std::int64_t point = chunk * work.chunk_points;
-  const std::int64_t end = std::min<std::int64_t>(point + work.chunk_points, work.npoints);
+  const point_range points = points_of_chunk(work, chunk);
+  std::int64_t point = points.begin;
+  const std::int64_t end = points.end;
   while (point < end) {
     stream_piece piece = piece_from(work, point);
     const std::int64_t left = end - point;

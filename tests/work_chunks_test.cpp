@@ -42,15 +42,23 @@ std::vector<unsigned int> walk_points(std::int32_t npoints, std::int32_t team) {
   return points;
 }
 
-// The same points, chunk after chunk, as the runs spell them out.
+// The same points, chunk after chunk, as the runs spell them out.  Every
+// chunk but the last holds chunk_points points, or, where the chunks are of
+// whole streams, chunk_streams streams each from its first point.
 std::vector<unsigned int> chunked_points(work_chunks work) {
   std::vector<unsigned int> points;
+  std::int64_t next_thread = 0;  // where the chunks are of whole streams
   for (std::int64_t chunk = 0; chunk < chunk_count(work); ++chunk) {
     std::int64_t in_chunk = 0;
+    std::int64_t streams_in_chunk = 0;
     const chunk_run_list list = chunk_runs(work, chunk);
     for (const segment_run run : list.view()) {
       EXPECT_GT(run.streams, 0);
       EXPECT_GT(run.points, 0);
+      if (work.chunk_streams > 0) {
+        EXPECT_EQ(run.first_state, state_before(next_thread, 0)) << "chunk " << chunk;
+        next_thread += run.streams;
+      }
       for (std::int32_t stream = 0; stream < run.streams; ++stream) {
         unsigned int state = start_of_stream(run, stream);
         for (std::int32_t point = 0; point < run.points; ++point) {
@@ -60,9 +68,14 @@ std::vector<unsigned int> chunked_points(work_chunks work) {
         }
       }
       in_chunk += std::int64_t{run.streams} * run.points;
+      streams_in_chunk += run.streams;
     }
     if (chunk + 1 < chunk_count(work)) {
-      EXPECT_EQ(in_chunk, work.chunk_points) << "chunk " << chunk;
+      if (work.chunk_streams > 0) {
+        EXPECT_EQ(streams_in_chunk, work.chunk_streams) << "chunk " << chunk;
+      } else {
+        EXPECT_EQ(in_chunk, work.chunk_points) << "chunk " << chunk;
+      }
     }
   }
   return points;
@@ -71,14 +84,72 @@ std::vector<unsigned int> chunked_points(work_chunks work) {
 // Chunks shorter than a stream (a stream cut across chunks, so across
 // runtime threads), longer than several, one point each, and the chunk
 // lengths a run chooses; remainders, more threads than points, no points.
+// Chunks of whole streams: one or a few streams each, over the change from
+// longer to shorter streams, more threads than points, and the longest
+// streams chunked whole against one point longer.
 constexpr std::array chunked_runs{
-    work_chunks{10, 4, 1},        work_chunks{10, 4, 3},         work_chunks{10, 4, 100},
-    work_chunks{100003, 7, 1000}, work_chunks{100003, 7, 14286}, work_chunks{99999, 40, 7},
-    work_chunks{3, 4, 2},         work_chunks{1000, 70000, 37},  work_chunks{0, 4, 5},
-    work_chunks{-9, 4, 5},        work_chunks{1005, 10, 350},    chunk_work(100003, 3),
-    chunk_work(1000000, 2),       chunk_work(5000, 300),         chunk_work(12345, 20000),
-    chunk_work(700000, 500000),   chunk_work(300000, 299999),
+    work_chunks{10, 4, 1, 0},
+    work_chunks{10, 4, 3, 0},
+    work_chunks{10, 4, 100, 0},
+    work_chunks{100003, 7, 1000, 0},
+    work_chunks{100003, 7, 14286, 0},
+    work_chunks{99999, 40, 7, 0},
+    work_chunks{3, 4, 2, 0},
+    work_chunks{1000, 70000, 37, 0},
+    work_chunks{0, 4, 5, 0},
+    work_chunks{-9, 4, 5, 0},
+    work_chunks{1005, 10, 350, 0},
+    work_chunks{1005, 10, 1, 1},
+    work_chunks{1005, 10, 1, 3},
+    work_chunks{10, 40, 1, 3},
+    chunk_work(100003, 3),
+    chunk_work(1000000, 2),
+    chunk_work(5000, 300),
+    chunk_work(12345, 20000),
+    chunk_work(700000, 500000),
+    chunk_work(300000, 299999),
+    chunk_work(1000000, 9000),
+    chunk_work(longest_stream_chunked_whole * 40, 40),
+    chunk_work((longest_stream_chunked_whole + 1) * 40, 40),
 };
+
+// Streams up to the longest chunked whole come in chunks of whole groups of
+// lanes, as many groups as the points a chunk aims at hold (one at least);
+// longer ones by points.
+TEST(WorkChunks, ShortStreamsComeInWholeGroupsOfLanes) {
+  constexpr auto group = static_cast<std::int64_t>(most_lanes_per_round);
+  constexpr std::int32_t longest = longest_stream_chunked_whole;
+  struct case_row {
+    std::int32_t npoints;
+    std::int32_t team;
+    bool whole_streams;
+  };
+  const std::vector<case_row> cases{
+      {2147483647, 2147483647, true},   // a point a stream
+      {2147483647, 7158278, true},      // 301 and 300 points
+      {1000000, 9000, true},            // 112 and 111 points
+      {12345, 20000, true},             // more threads than points
+      {longest * 300, 300, true},       // a group holds more than a chunk aims at
+      {longest * 300 + 1, 300, false},  // one stream a point too long
+      {2147483647, 15, false},          // long streams
+      {0, 15, false},                   // nothing to draw
+  };
+  for (const case_row& row : cases) {
+    const work_chunks work = chunk_work(row.npoints, row.team);
+    const auto label = testing::Message() << row.npoints << " on " << row.team;
+    ASSERT_EQ(work.chunk_streams > 0, row.whole_streams) << label;
+    if (!row.whole_streams) {
+      continue;
+    }
+    const std::int64_t stream_points =
+        row.npoints / row.team + (row.npoints % row.team != 0 ? 1 : 0);
+    EXPECT_EQ(work.chunk_streams % group, 0) << label;
+    EXPECT_LE(work.chunk_streams * stream_points,
+              std::max<std::int64_t>(chunk_points_goal, group * stream_points))
+        << label;
+    EXPECT_GT((work.chunk_streams + group) * stream_points, chunk_points_goal) << label;
+  }
+}
 
 TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
   for (const work_chunks work : chunked_runs) {
@@ -119,7 +190,8 @@ struct chunk_runs_case {
 // Long streams give a run of one stream, or of a few and a cut one; huge
 // teams' whole streams one run however many (a stream a point where the
 // team matches the count, and its last chunk shorter); a chunk over the
-// change from longer to shorter streams, cut at both ends, all four kinds.
+// change from longer to shorter streams, cut at both ends, all four kinds;
+// short streams whole chunks of them.
 TEST(WorkChunks, AChunkIsAFewRunsOfStreams) {
   constexpr std::int32_t full = chunk_points_goal;
   const std::vector<chunk_runs_case> cases{
@@ -135,9 +207,14 @@ TEST(WorkChunks, AChunkIsAFewRunsOfStreams) {
       {chunk_work(2147483647, 1073741824),
        8191,
        {{1073610752, 0, full / 2 - 1, 2}, {1073741823, 0, 1, 1}}},
-      {work_chunks{1005, 10, 350},
+      {work_chunks{1005, 10, 350, 0},
        1,
        {{3, 47, 1, 54}, {4, 0, 1, 101}, {5, 0, 1, 100}, {6, 0, 1, 95}}},
+      // Whole streams, nine groups of 256 a chunk: the first chunk over the
+      // change from 112 to 111 points, the last one fewer.
+      {chunk_work(1000000, 9000), 0, {{0, 0, 1000, 112}, {1000, 0, 1304, 111}}},
+      {chunk_work(1000000, 9000), 1, {{2304, 0, 2304, 111}}},
+      {chunk_work(1000000, 9000), 3, {{6912, 0, 2088, 111}}},
   };
   for (const chunk_runs_case& c : cases) {
     const auto label = testing::Message()

@@ -56,9 +56,6 @@ constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points, std::in
   return plan;
 }
 
-// The most lanes a round of any target has (2048-bit SVE: 64 lanes, four vectors).
-inline constexpr std::size_t most_lanes_per_round = 256;
-
 // From a point's state to the same state `k` points on, for each k below
 // most_lanes_per_round: one jump each, so that filling lanes with successive
 // points is no chain of dependent steps.

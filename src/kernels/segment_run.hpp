@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvane {
+
+// The most lanes a round of any target has (2048-bit SVE: 64 lanes, four
+// vectors).  A run of a multiple of this many streams fills whole groups of
+// lanes on every target.
+inline constexpr std::size_t most_lanes_per_round = 256;
 
 // Segments of `streams` rand_r streams side by side, each of `points`
 // consecutive samples, the i-th starting at state first_state + i *
