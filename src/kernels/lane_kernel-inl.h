@@ -85,6 +85,19 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 
 #else
 
+// From a round's lanes to the same lanes `r` rounds on, for r up to a block
+// of rounds, where each lane holds a run of successive points: powers of
+// to_next_point, fixed at compile time, so that a call for a short stream
+// does not build them again.
+inline constexpr auto next_point_jumps_by_rounds = [] {
+  std::array<lcg_step, rounds_per_block + 1> jumps{};
+  jumps[0] = lcg_step{1U, 0U};
+  for (std::size_t rounds = 1; rounds < jumps.size(); ++rounds) {
+    jumps.at(rounds) = then(jumps.at(rounds - 1), to_next_point);
+  }
+  return jumps;
+}();
+
 // Every lane steps through the first state of each point's x value: two
 // jumps a point, one to y's first state and one to its next point.  The
 // coarse test settles all but a few points in a thousand without a branch:
@@ -96,7 +109,8 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
 // `round_jump`, and `lanes` is left at the states after the last round.  The
 // callers decide what the lanes hold (lane_plan.hpp): runs of successive
 // points, one a lane (`PointRuns`: `round_jump` is then to_next_point), or
-// one point of many streams side by side.
+// one point of many streams side by side (`round_jump` then adds a constant,
+// the move across streams).
 template <verdict_form Form, bool PointRuns>
 static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
                                                    lcg_step round_jump, std::int32_t round_count,
@@ -107,27 +121,17 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // and logs that every round writes before they are read: a short call
   // pays for no more set-up than it uses.
   constexpr std::size_t block_rounds_at_most = rounds_per_block;
-  const auto longest_block = static_cast<std::size_t>(
-      std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
-  constexpr std::size_t chains = 8;
-  std::array<lcg_step, block_rounds_at_most + chains> jump_by_rounds;
-  if (round_jump.multiplier == 1U) {
-    // A move across streams adds a constant: r rounds add it r times, with
-    // no chain at all.
+  std::array<lcg_step, block_rounds_at_most + 1> jumps_across_streams;
+  std::span<const lcg_step> jump_by_rounds = next_point_jumps_by_rounds;
+  if constexpr (!PointRuns) {
+    // A move across streams adds a constant: r rounds add it r times.
+    const auto longest_block = static_cast<std::size_t>(
+        std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
     for (std::size_t rounds = 0; rounds <= longest_block; ++rounds) {
-      jump_by_rounds[rounds] = {1U, static_cast<std::uint32_t>(rounds) * round_jump.increment};
+      jumps_across_streams[rounds] = {1U,
+                                      static_cast<std::uint32_t>(rounds) * round_jump.increment};
     }
-  } else {
-    // Eight chains of jumps side by side, each of eight rounds a step: a
-    // single chain would wait for each multiply before the next.
-    jump_by_rounds[0] = lcg_step{1U, 0U};
-    for (std::size_t rounds = 1; rounds < chains; ++rounds) {
-      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - 1], round_jump);
-    }
-    const lcg_step by_chains = then(jump_by_rounds[chains - 1], round_jump);
-    for (std::size_t rounds = chains; rounds <= longest_block; ++rounds) {
-      jump_by_rounds[rounds] = then(jump_by_rounds[rounds - chains], by_chains);
-    }
+    jump_by_rounds = jumps_across_streams;
   }
   std::array<std::uint32_t, block_rounds_at_most> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
