@@ -131,8 +131,9 @@ void register_path(sampler_path path) {
       ->Arg(32)
       ->Arg(100)
       ->Arg(300)
-      ->Arg(quorvane::longest_stream_chunked_whole)
+      ->Arg(8192)
       ->Arg(10000)
+      ->Arg(quorvane::longest_stream_chunked_whole)
       ->Arg(std::int64_t{1} << 18)
       ->Unit(benchmark::kMicrosecond);
 }

@@ -29,14 +29,19 @@ namespace quorvane {
 // (segment_run.hpp), so the chunk need not be shorter where they are short.
 inline constexpr std::int32_t chunk_points_goal = 262144;
 
-// Streams up to this long are chunked whole, most_lanes_per_round of them or
-// a multiple: a kernel then fills whole groups of lanes with them, where the
-// streams that a chunk cut by points leaves beyond its groups would each pay
-// for a round loop of their own and send their tails to the exact test (on
-// Zen 3, AVX2 counted a chunk of 100-point streams at 0.65 of a long
-// stream's rate).  A chunk then holds at most 256 * 8192 points, about a
-// quarter of a millisecond there.
-inline constexpr std::int32_t longest_stream_chunked_whole = 8192;
+// Short streams are chunked whole, in groups of streams that fill whole
+// groups of a kernel's lanes; the streams that a chunk cut by points leaves
+// beyond its groups would each pay for a round loop of their own and send
+// their tails to the exact test (on Zen 3, AVX2 counted a chunk of
+// 100-point streams at 0.65 of a long stream's rate).  The groups are of
+// most_lanes_per_round streams, or, where that many would pass the most
+// points a chunk of whole streams holds, of 64: a round of the common
+// targets (SSE4 and NEON twice over, AVX2, AVX-512, SVE up to 512 bits).
+// The most is 2^21 points, about a quarter of a millisecond there.
+inline constexpr std::int64_t most_points_in_chunk_of_streams = std::int64_t{1} << 21;
+inline constexpr std::int64_t common_lanes_per_round = 64;
+inline constexpr std::int32_t longest_stream_chunked_whole =
+    most_points_in_chunk_of_streams / common_lanes_per_round;
 
 // A run's samples, thread number after thread number, in chunks: of
 // chunk_points each (the last one shorter where the count is no multiple of
@@ -46,7 +51,7 @@ struct work_chunks {
   std::int32_t npoints;        // the run's count; nothing to draw when 0 or less
   std::int32_t team;           // at least 1
   std::int32_t chunk_points;   // at least 1
-  std::int32_t chunk_streams;  // 0, or a multiple of most_lanes_per_round
+  std::int32_t chunk_streams;  // 0, or a multiple of common_lanes_per_round
 };
 
 // Where a run's point number lies: thread number, points of that stream
@@ -62,7 +67,10 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
   if (npoints <= 0 || longest > longest_stream_chunked_whole) {
     return {npoints, team, chunk_points_goal, 0};
   }
-  constexpr auto group = static_cast<std::int64_t>(most_lanes_per_round);
+  const std::int64_t group =
+      static_cast<std::int64_t>(most_lanes_per_round) * longest <= most_points_in_chunk_of_streams
+          ? static_cast<std::int64_t>(most_lanes_per_round)
+          : common_lanes_per_round;
   const std::int64_t groups = std::max<std::int64_t>(1, chunk_points_goal / (group * longest));
   return {npoints, team, chunk_points_goal, static_cast<std::int32_t>(groups * group)};
 }

@@ -85,8 +85,9 @@ std::vector<unsigned int> chunked_points(work_chunks work) {
 // runtime threads), longer than several, one point each, and the chunk
 // lengths a run chooses; remainders, more threads than points, no points.
 // Chunks of whole streams: one or a few streams each, over the change from
-// longer to shorter streams, more threads than points, and the longest
-// streams chunked whole against one point longer.
+// longer to shorter streams, more threads than points, streams too long for
+// groups of 256 in a chunk, and the longest streams chunked whole against
+// one point longer.
 constexpr std::array chunked_runs{
     work_chunks{10, 4, 1, 0},
     work_chunks{10, 4, 3, 0},
@@ -109,15 +110,16 @@ constexpr std::array chunked_runs{
     chunk_work(700000, 500000),
     chunk_work(300000, 299999),
     chunk_work(1000000, 9000),
-    chunk_work(longest_stream_chunked_whole * 40, 40),
-    chunk_work((longest_stream_chunked_whole + 1) * 40, 40),
+    chunk_work(8193 * 70, 70),
+    chunk_work(longest_stream_chunked_whole * 20, 20),
+    chunk_work((longest_stream_chunked_whole + 1) * 20, 20),
 };
 
 // Streams up to the longest chunked whole come in chunks of whole groups of
-// lanes, as many groups as the points a chunk aims at hold (one at least);
-// longer ones by points.
+// lanes (of 256 streams, or of 64 where 256 would pass the most points a
+// chunk of streams holds), as many groups as the points a chunk aims at
+// hold, one at least; longer ones by points.
 TEST(WorkChunks, ShortStreamsComeInWholeGroupsOfLanes) {
-  constexpr auto group = static_cast<std::int64_t>(most_lanes_per_round);
   constexpr std::int32_t longest = longest_stream_chunked_whole;
   struct case_row {
     std::int32_t npoints;
@@ -129,7 +131,10 @@ TEST(WorkChunks, ShortStreamsComeInWholeGroupsOfLanes) {
       {2147483647, 7158278, true},      // 301 and 300 points
       {1000000, 9000, true},            // 112 and 111 points
       {12345, 20000, true},             // more threads than points
-      {longest * 300, 300, true},       // a group holds more than a chunk aims at
+      {8192 * 300, 300, true},          // the longest in groups of 256
+      {8193 * 300, 300, true},          // one point longer: groups of 64
+      {2147483647, 214748, true},       // 10000 points
+      {longest * 300, 300, true},       // the longest chunked whole
       {longest * 300 + 1, 300, false},  // one stream a point too long
       {2147483647, 15, false},          // long streams
       {0, 15, false},                   // nothing to draw
@@ -143,7 +148,9 @@ TEST(WorkChunks, ShortStreamsComeInWholeGroupsOfLanes) {
     }
     const std::int64_t stream_points =
         row.npoints / row.team + (row.npoints % row.team != 0 ? 1 : 0);
+    const std::int64_t group = stream_points * 256 <= most_points_in_chunk_of_streams ? 256 : 64;
     EXPECT_EQ(work.chunk_streams % group, 0) << label;
+    EXPECT_LE(work.chunk_streams * stream_points, most_points_in_chunk_of_streams) << label;
     EXPECT_LE(work.chunk_streams * stream_points,
               std::max<std::int64_t>(chunk_points_goal, group * stream_points))
         << label;
