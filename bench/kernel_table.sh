@@ -181,7 +181,7 @@ avx2_loop_alone() {
       for (i = 1; i <= count; ++i) print line(unchained_of[i])
       print "  \"\""
     }' "$loop" >"$scratch/loop_alone.inc"
-  c++ -O2 -std=c++20 -DQUORVANE_LOOP_INSTRUCTIONS="\"$scratch/loop_alone.inc\"" bench/vector_ports.cpp \
+  c++ -O2 -std=c++20 -ffp-contract=off -DQUORVANE_LOOP_INSTRUCTIONS="\"$scratch/loop_alone.inc\"" bench/vector_ports.cpp \
     -o "$scratch/loop_alone" 2>/dev/null || return 0
   taskset -c "$core" "$scratch/loop_alone" |
     awk -F '\t' '{ cycles[$1] = $2 } END { if (length(cycles) == 2) print cycles["chained loop"], cycles["unchained loop"] }'
