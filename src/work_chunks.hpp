@@ -63,7 +63,8 @@ struct stream_piece {
 };
 
 constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
-  const std::int64_t longest = npoints / team + (npoints % team != 0 ? 1 : 0);
+  // Thread number 0 draws the longest stream.
+  const std::int64_t longest = npoints > 0 ? thread_quota(npoints, team, 0) : 0;
   if (npoints <= 0 || longest > longest_stream_chunked_whole) {
     return {npoints, team, chunk_points_goal, 0};
   }
