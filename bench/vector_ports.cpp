@@ -3,9 +3,9 @@
 // it into the loop's bound.  For each instruction, the cycles one takes when
 // it runs alone (independent instructions, so only the pipes bound them), when
 // each one runs beside a vpmulld, and when each runs beside four vpand (which
-// any vector pipe takes).  Cycles are at the core's clock, measured here the
-// way bench/core_clock.cpp measures it.  Prints nothing but on x86-64 with
-// AVX2.
+// any vector pipe takes).  Cycles are at the core's clock, measured here as
+// bench/core_clock.cpp measures it (core_clock.hpp).  Prints nothing but on
+// x86-64 with AVX2.
 //
 //   instruction <TAB> alone <TAB> with vpmulld <TAB> with 4 vpand
 //
@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+
+#include "core_clock.hpp"
 
 #if defined(__x86_64__)
 
@@ -84,20 +86,6 @@ void print_timings(const char* name, double alone, double with_multiply, double 
   std::printf("%s\t%.3f\t%.3f\t%.3f\n", name, alone, with_multiply, with_four);
 }
 
-double clock_ghz() {
-  double best = 0.0;
-  for (int run = 0; run < 5; ++run) {
-    std::uint64_t value = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int step = 0; step < 2000000; ++step) {
-      asm volatile(".rept 100\n\taddq $1, %0\n\t.endr" : "+r"(value));
-    }
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    best = std::max(best, static_cast<double>(value) / seconds.count());
-  }
-  return best / 1e9;
-}
-
 void time_every_instruction(double ghz) {
   QUORVANE_TIMED("vpaddd", QUORVANE_VPADDD)
   QUORVANE_TIMED("vpsubw", QUORVANE_VPSUBW)
@@ -140,9 +128,9 @@ int main() {
     return 0;
   }
 #ifdef QUORVANE_LOOP_INSTRUCTIONS
-  time_loop_alone(clock_ghz());
+  time_loop_alone(quorvane::bench::core_clock_ghz());
 #else
-  time_every_instruction(clock_ghz());
+  time_every_instruction(quorvane::bench::core_clock_ghz());
 #endif
   return 0;
 }
