@@ -60,10 +60,14 @@ inline constexpr std::array<check_stream, 8> check_streams{{
 // streams, each row a call of its own, with the hits a sound kernel counts.
 // Together they reach each branch of that entry on every vector length: one
 // point of many streams in the lanes over more than a block of rounds (the
-// lanes move across streams) with near points in each block, streams a lane
-// each over more than a block of rounds, and streams left over beyond whole
-// groups of lanes, enough of whose points fill no round to fill a batch.  A test proves that of
-// each compiled kernel's geometry and checks every row's hits against a plain loop of its own.
+// lanes move across streams) with near points in each block, and for two
+// points, placed a point apart; streams a lane each over more than a block of
+// rounds, and in two or more groups; two runs in one call that each fill
+// groups; and streams left over beyond whole groups of lanes, with rounds and
+// a tail, enough of whose points fill no round to fill a batch.  A hit count
+// assigned where it should be added, anywhere on that road, loses the hits
+// counted before it.  A test proves that of each compiled kernel's geometry
+// and checks every row's hits against a plain loop of its own.
 struct check_run {
   // Counted in one call; runs of no streams where fewer are enough.
   std::array<segment_run, 5> runs;
@@ -73,7 +77,7 @@ struct check_run {
 
 inline constexpr segment_run no_run{0U, 0U, 0, 0};
 
-inline constexpr std::array<check_run, 3> check_runs{{
+inline constexpr std::array<check_run, 4> check_runs{{
     // Threads 7 to 20035 of a huge team, a point each.
     {{{{864197523U, 123456789U, 20029, 1}, no_run, no_run, no_run, no_run}}, proven_band, 15738},
     // Threads 100 to 359, 280 points each.
@@ -89,6 +93,17 @@ inline constexpr std::array<check_run, 3> check_runs{{
        {3736927700U, 123456789U, 15, 15}}},
      proven_band,
      857},
+    // Threads 1000 to 1511, 2 points each (on 256 lanes a round or fewer, two
+    // or more groups: one point of each group's streams at a time), then
+    // threads 3000 to 3516, 40 points each (two or more groups, a stream a
+    // lane, and 5 streams left over), in one call.
+    {{{{3197704712U, 123456789U, 512, 2},
+       {1003179544U, 123456789U, 517, 40},
+       no_run,
+       no_run,
+       no_run}},
+     proven_band,
+     17103},
 }};
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 // from the kernels' rules, not from their code, for the tests that prove what
 // the start-up check's streams reach and for fake kernels wrong in one branch.
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,19 @@
 #include "quarter_circle.hpp"
 
 namespace quorvane::walk {
+
+// The geometries of every target the build may hold, whether or not this
+// processor runs it: SVE's 16 to 256 lanes a round at 64 rounds a block,
+// NEON's and x86's 32 and 64 at 256.
+inline constexpr std::array<kernel_geometry, 7> every_vector_length{{
+    {16, 64, 1024},
+    {32, 64, 1024},
+    {64, 64, 1024},
+    {32, 256, 1024},
+    {64, 256, 1024},
+    {128, 64, 1024},
+    {256, 64, 1024},
+}};
 
 struct drawn_point {
   std::uint32_t x;

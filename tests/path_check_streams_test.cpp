@@ -56,8 +56,11 @@ TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
 // The branches of the entry for runs of a kernel of `geometry` that no check
 // run reaches: each of the two ways of filling the lanes over more than a
 // block of rounds, with near points past the first block (where the exact
-// test rebuilds their states by the jump of that way), and streams left
-// over beyond whole groups.
+// test rebuilds their states by the jump of that way); one point of many
+// streams for two or more points, and a stream a lane in two or more groups,
+// so that a count of one point or one group assigned rather than added shows;
+// two runs of one call that each fill groups; and streams left over beyond
+// whole groups, with rounds and a tail.
 std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   std::vector<std::string> missed;
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
@@ -68,17 +71,28 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
   bool across_streams_past_a_block = false;
   bool a_stream_a_lane_past_a_block = false;
+  bool across_streams_two_points = false;
+  bool a_stream_a_lane_two_groups = false;
+  bool two_runs_fill_groups = false;
   bool streams_left_over = false;
+  bool left_over_rounds_and_tail = false;
   bool batch_filled = false;
   for (const check_run& row : check_runs) {
     std::int64_t gathered_in_call = 0;
+    std::int64_t runs_filling_groups = 0;
     for (const segment_run run : row.runs) {
-      const std::int64_t groups = run.streams / lanes;
+      const std::int64_t groups = run.points > 0 ? run.streams / lanes : 0;
+      const bool across_streams = run.points <= groups;
+      runs_filling_groups += groups > 0 ? 1 : 0;
+      across_streams_two_points = across_streams_two_points || (across_streams && run.points >= 2);
+      a_stream_a_lane_two_groups = a_stream_a_lane_two_groups || (!across_streams && groups >= 2);
       streams_left_over = streams_left_over || (groups > 0 && run.streams % lanes != 0);
+      left_over_rounds_and_tail =
+          left_over_rounds_and_tail ||
+          (run.streams % lanes != 0 && run.points >= lanes && run.points % lanes != 0);
       // Of each stream left over, what fills no round of its own.
       const std::int64_t outside_rounds = run.points < lanes ? run.points : run.points % lanes;
       gathered_in_call += (run.streams - groups * lanes) * outside_rounds;
-      const bool across_streams = run.points <= groups;
       for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
         const unsigned int start =
             run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
@@ -94,19 +108,23 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
         }
       }
     }
+    two_runs_fill_groups = two_runs_fill_groups || runs_filling_groups >= 2;
     batch_filled = batch_filled || (capacity > 0 && gathered_in_call >= capacity);
   }
-  if (!across_streams_past_a_block) {
-    missed.emplace_back("one point of many streams a round, a near point past a block");
-  }
-  if (!a_stream_a_lane_past_a_block) {
-    missed.emplace_back("a stream a lane, a near point past a block");
-  }
-  if (!streams_left_over) {
-    missed.emplace_back("streams left over beyond whole groups");
-  }
-  if (capacity > 0 && !batch_filled) {
-    missed.emplace_back("a full batch of points that fill no round");
+  const std::array<std::pair<bool, const char*>, 8> branches{{
+      {across_streams_past_a_block, "one point of many streams a round, a near point past a block"},
+      {a_stream_a_lane_past_a_block, "a stream a lane, a near point past a block"},
+      {across_streams_two_points, "one point of many streams a round, for two or more points"},
+      {a_stream_a_lane_two_groups, "a stream a lane, in two or more groups"},
+      {two_runs_fill_groups, "two runs of one call that each fill groups"},
+      {streams_left_over, "streams left over beyond whole groups"},
+      {left_over_rounds_and_tail, "streams left over with rounds and a tail"},
+      {capacity == 0 || batch_filled, "a full batch of points that fill no round"},
+  }};
+  for (const auto& [reached, branch] : branches) {
+    if (!reached) {
+      missed.emplace_back(branch);
+    }
   }
   return missed;
 }
@@ -188,9 +206,13 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
             "a stream over two block boundaries ending in a partial block and a tail");
   EXPECT_EQ(branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of near points"});
-  // Groups of 1024 lanes: the runs fill 19, 0 and no groups.
+  // Groups of 1024 lanes: of the runs only the one-point streams fill groups (19).
   EXPECT_EQ(run_branches_missed(kernel_geometry{1024, 16, 1024}),
-            std::vector<std::string>{"a stream a lane, a near point past a block"});
+            (std::vector<std::string>{"a stream a lane, a near point past a block",
+                                      "one point of many streams a round, for two or more points",
+                                      "a stream a lane, in two or more groups",
+                                      "two runs of one call that each fill groups",
+                                      "streams left over with rounds and a tail"}));
   // A batch larger than the points that fill no round.
   EXPECT_EQ(run_branches_missed(kernel_geometry{64, 256, 4096}),
             std::vector<std::string>{"a full batch of points that fill no round"});
@@ -200,10 +222,7 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
 // whether or not this processor runs it: SVE's 16 to 256 lanes a round at 64
 // rounds a block, NEON's and x86's 32 and 64 at 256.
 TEST(KernelSelfCheckStreams, RunsReachEveryBranchOnEveryVectorLength) {
-  for (const kernel_geometry geometry :
-       {kernel_geometry{16, 64, 1024}, kernel_geometry{32, 64, 1024}, kernel_geometry{64, 64, 1024},
-        kernel_geometry{32, 256, 1024}, kernel_geometry{64, 256, 1024},
-        kernel_geometry{128, 64, 1024}, kernel_geometry{256, 64, 1024}}) {
+  for (const kernel_geometry geometry : walk::every_vector_length) {
     EXPECT_EQ(run_branches_missed(geometry), std::vector<std::string>{})
         << geometry.lanes_per_round << " lanes";
   }

@@ -43,6 +43,12 @@ enum class fault {
   runs_wrong_past_the_first_block,         // a stream a lane: a wrong jump to the next block
   runs_drop_the_streams_left_over,         // the streams beyond whole groups of lanes
   runs_lose_the_point_that_fills_a_batch,  // of the points that fill no round
+  // A run's groups' hits, one point's across streams, a left-over stream's
+  // in rounds: each assigned to the call's count rather than added to it.
+  runs_groups_hits_assigned,
+  runs_point_hits_assigned_across_streams,
+  runs_left_over_hits_assigned,
+  runs_point_placed_a_value_on,  // one point of many streams: point p from value p, not 2p
 };
 
 struct fake_kernel {
@@ -50,7 +56,7 @@ struct fake_kernel {
   std::string_view name;
 };
 
-constexpr std::array<fake_kernel, 20> fake_kernels{{
+constexpr std::array<fake_kernel, 24> fake_kernels{{
     {fault::off_by_one_everywhere, "off by one everywhere"},
     {fault::wrong_past_the_first_block, "wrong past the first block"},
     {fault::wrong_past_the_second_block, "wrong past the second block"},
@@ -71,7 +77,14 @@ constexpr std::array<fake_kernel, 20> fake_kernels{{
     {fault::runs_wrong_past_the_first_block, "runs: wrong past the first block"},
     {fault::runs_drop_the_streams_left_over, "runs: drop the streams left over"},
     {fault::runs_lose_the_point_that_fills_a_batch, "runs: lose the point that fills a batch"},
+    {fault::runs_groups_hits_assigned, "runs: a run's groups' hits assigned"},
+    {fault::runs_point_hits_assigned_across_streams, "runs: a point's hits assigned"},
+    {fault::runs_left_over_hits_assigned, "runs: a left-over stream's hits assigned"},
+    {fault::runs_point_placed_a_value_on, "runs: a point placed a value on"},
 }};
+
+// Whether `error` lies in the entry for runs of streams (listed last).
+bool of_the_runs_entry(fault error) { return error >= fault::runs_lanes_filled_a_stream_late; }
 
 // Whether a kernel of `geometry` has the branch `error` breaks.
 bool has_the_branch(kernel_geometry geometry, fault error) {
@@ -85,6 +98,10 @@ bool has_the_branch(kernel_geometry geometry, fault error) {
     case fault::runs_wrong_jump_across_streams:
     case fault::runs_exact_test_wrong_across_streams:
     case fault::runs_drop_the_streams_left_over:
+    case fault::runs_groups_hits_assigned:
+    case fault::runs_point_hits_assigned_across_streams:
+    case fault::runs_left_over_hits_assigned:
+    case fault::runs_point_placed_a_value_on:
       return geometry.lanes_per_round > 1;
     case fault::runs_wrong_past_the_first_block:
       return geometry.lanes_per_round > 1 && geometry.rounds_per_block > 0;
@@ -179,6 +196,85 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
   return hits + (off ? 1 : 0);
 }
 
+// The values of a stream, two a point, x first.
+std::vector<std::uint32_t> values_of(const std::vector<walk::drawn_point>& drawn) {
+  std::vector<std::uint32_t> values;
+  for (const walk::drawn_point point : drawn) {
+    values.push_back(point.x);
+    values.push_back(point.y);
+  }
+  return values;
+}
+
+struct left_over_hits {
+  std::int32_t in_rounds;
+  std::int32_t gathered;
+};
+
+// The hits of one stream left over beyond whole groups: its points in whole
+// rounds counted as the kernel counts them, the rest gathered for the exact
+// test (`gathered` counts them over the call).
+
+left_over_hits modelled_left_over_stream(kernel_geometry geometry, fault error, std::uint32_t start,
+                                         std::int64_t points, near_circle_band band,
+                                         std::int64_t& gathered) {
+  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
+  const walk::stream_shape shape = walk::shape_of(geometry, points);
+  const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
+  left_over_hits hits{0, 0};
+  for (std::int64_t point = 0; point < points; ++point) {
+    const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
+    if (shape.in_rounds(point)) {
+      hits.in_rounds += walk::counted_as_hit(values, band) ? 1 : 0;
+      continue;
+    }
+    const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch && capacity > 0 &&
+                      ++gathered % capacity == 0;
+    hits.gathered += !lost && walk::inside_the_circle(values) ? 1 : 0;
+  }
+  return hits;
+}
+
+// The hits of one stream of a run's groups, point by point, in the round
+// the lanes take each, wrong as `error` says.
+std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segment_run run,
+                                     std::int64_t stream, bool across_streams,
+                                     near_circle_band band) {
+  const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
+  const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
+  const std::int64_t points = run.points;
+  const std::int64_t drawn_stream =
+      stream + (error == fault::runs_lanes_filled_a_stream_late ? 1 : 0);
+  const auto start = start_of_stream(run, static_cast<std::int32_t>(drawn_stream));
+  const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
+  const std::vector<std::uint32_t> values = values_of(drawn);
+  const std::vector<walk::drawn_point> elsewhere = walk::draw_points(start ^ 0x5BD1E995U, points);
+  std::int32_t hits = 0;
+  for (std::int64_t point = 0; point < points; ++point) {
+    const auto at = static_cast<std::size_t>(point);
+    if (across_streams && error == fault::runs_point_hits_assigned_across_streams &&
+        point != points - 1) {
+      continue;  // each point's count replaced the one before
+    }
+    const std::int64_t round = across_streams ? stream / lanes : point;
+    const bool wrong_state =
+        (error == fault::runs_wrong_jump_across_streams && across_streams && round >= 1) ||
+        (error == fault::runs_wrong_past_the_first_block && !across_streams &&
+         rounds_per_block > 0 && round >= rounds_per_block);
+    walk::drawn_point point_values = wrong_state ? elsewhere[at] : drawn[at];
+    if (across_streams && error == fault::runs_point_placed_a_value_on) {
+      point_values = {values[at], values[at + 1]};
+    }
+    if (walk::goes_to_exact_test(point_values, band) &&
+        error == fault::runs_exact_test_wrong_across_streams && across_streams && round >= 1) {
+      hits += walk::inside_the_circle(elsewhere[at]) ? 1 : 0;
+      continue;
+    }
+    hits += walk::counted_as_hit(point_values, band) ? 1 : 0;
+  }
+  return hits;
+}
+
 // The entry for runs of a kernel of `geometry`, modelled from its rules on
 // the C library's rand_r and wrong as `error` says: whole groups of a
 // round's lanes-many streams, either one point of each group's streams a
@@ -186,62 +282,40 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
 // the streams of group r) or a stream a lane (round r holds point r), and
 // the streams left over each counted as one stream, but for the points that
 // fill no round: those of the whole call are gathered for the exact test.
+// The lanes' count grows run by run, each run's groups, then each stream
+// left over; the gathered points' hits join it at the end.
 std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
                                   std::span<const segment_run> runs, near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
-  const auto rounds_per_block = static_cast<std::int64_t>(geometry.rounds_per_block);
-  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
   std::int64_t gathered = 0;
-  std::int32_t hits = 0;
+  std::int32_t in_lanes = 0;
+  std::int32_t by_exact_test = 0;
   for (const segment_run run : runs) {
-    const std::int64_t points = run.points < 0 ? 0 : run.points;
+    if (run.points <= 0 || run.streams <= 0) {
+      continue;
+    }
     const std::int64_t groups = lanes > 1 ? run.streams / lanes : 0;
-    const bool across_streams = points <= groups;
-    for (std::int64_t stream = 0; stream < run.streams; ++stream) {
-      const bool grouped = stream < groups * lanes;
-      if (!grouped) {
-        if (error == fault::runs_drop_the_streams_left_over) {
-          continue;
-        }
-        const auto start = start_of_stream(run, static_cast<std::int32_t>(stream));
-        const walk::stream_shape shape = walk::shape_of(geometry, points);
-        const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
-        for (std::int64_t point = 0; point < points; ++point) {
-          const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
-          if (shape.in_rounds(point)) {
-            hits += walk::counted_as_hit(values, band) ? 1 : 0;
-            continue;
-          }
-          const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch &&
-                            capacity > 0 && ++gathered % capacity == 0;
-          hits += !lost && walk::inside_the_circle(values) ? 1 : 0;
-        }
+    const bool across_streams = run.points <= groups;
+    std::int32_t in_groups = 0;
+    for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
+      in_groups += modelled_grouped_stream(geometry, error, run, stream, across_streams, band);
+    }
+    if (groups > 0) {
+      in_lanes = error == fault::runs_groups_hits_assigned ? in_groups : in_lanes + in_groups;
+    }
+    for (std::int64_t stream = groups * lanes; stream < run.streams; ++stream) {
+      if (error == fault::runs_drop_the_streams_left_over) {
         continue;
       }
-      const std::int64_t drawn_stream =
-          stream + (error == fault::runs_lanes_filled_a_stream_late ? 1 : 0);
-      const auto start = start_of_stream(run, static_cast<std::int32_t>(drawn_stream));
-      const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
-      const std::vector<walk::drawn_point> elsewhere =
-          walk::draw_points(start ^ 0x5BD1E995U, points);
-      for (std::int64_t point = 0; point < points; ++point) {
-        const std::int64_t round = across_streams ? stream / lanes : point;
-        const bool wrong_state =
-            (error == fault::runs_wrong_jump_across_streams && across_streams && round >= 1) ||
-            (error == fault::runs_wrong_past_the_first_block && !across_streams &&
-             rounds_per_block > 0 && round >= rounds_per_block);
-        const walk::drawn_point values = wrong_state ? elsewhere[static_cast<std::size_t>(point)]
-                                                     : drawn[static_cast<std::size_t>(point)];
-        if (walk::goes_to_exact_test(values, band) &&
-            error == fault::runs_exact_test_wrong_across_streams && across_streams && round >= 1) {
-          hits += walk::inside_the_circle(elsewhere[static_cast<std::size_t>(point)]) ? 1 : 0;
-          continue;
-        }
-        hits += walk::counted_as_hit(values, band) ? 1 : 0;
-      }
+      const left_over_hits hits = modelled_left_over_stream(
+          geometry, error, start_of_stream(run, static_cast<std::int32_t>(stream)), run.points,
+          band, gathered);
+      in_lanes =
+          error == fault::runs_left_over_hits_assigned ? hits.in_rounds : in_lanes + hits.in_rounds;
+      by_exact_test += hits.gathered;
     }
   }
-  return hits;
+  return in_lanes + by_exact_test;
 }
 
 // Stand-ins for three kernels: a counter that runs the model with `error` on
@@ -288,6 +362,24 @@ TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
         EXPECT_FALSE(path_counts_known_answers(
             candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
             << fake.name << "; " << label;
+      }
+    }
+  }
+}
+
+// The entry for runs on the geometries of every target the build may hold,
+// whether or not this processor runs it.
+TEST(KernelSelfCheck, RefusesEveryFakeRunsEntryOnEveryVectorLength) {
+  for (const kernel_geometry geometry : walk::every_vector_length) {
+    EXPECT_TRUE(path_counts_known_answers(candidates[0],
+                                          counter_faulty_on(candidates[0], geometry, fault::none)))
+        << geometry.lanes_per_round << " lanes";
+    for (const fake_kernel fake : fake_kernels) {
+      if (of_the_runs_entry(fake.error)) {
+        EXPECT_FALSE(path_counts_known_answers(
+            candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
+            << fake.name << "; " << geometry.lanes_per_round << " lanes, "
+            << geometry.rounds_per_block << " rounds a block";
       }
     }
   }
