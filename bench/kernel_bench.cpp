@@ -15,6 +15,8 @@
 #include "generator_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "kernels/segment_run.hpp"
+#include "path_choice.hpp"
+#include "path_counting.hpp"
 #include "path_self_check.hpp"
 #include "sampler_path.hpp"
 #include "team_split.hpp"

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "path_choice.hpp"
+#include "path_counting.hpp"
 #include "team_split.hpp"
 #include "work_chunks.hpp"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "path_choice.hpp"
 #include "sampler_path.hpp"
 
 #if defined(__x86_64__)

@@ -12,6 +12,8 @@
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "kernels/segment_run.hpp"
+#include "path_choice.hpp"
+#include "path_counting.hpp"
 #include "path_self_check.hpp"
 #include "quarter_circle.hpp"
 #include "sampler_path.hpp"

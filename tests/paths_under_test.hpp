@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "path_choice.hpp"
 #include "sampler_path.hpp"
 
 namespace quorvane {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "path_counting.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
 #include "sampler_path.hpp"

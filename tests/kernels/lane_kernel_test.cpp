@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
+#include "path_counting.hpp"
 #include "paths_under_test.hpp"
 #include "quarter_circle.hpp"
 #include "reference_model.hpp"
