@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kernels/lane_kernels.hpp"
+#include "kernels/processor_targets.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
 
@@ -13,7 +14,7 @@ bool processor_runs(sampler_path path) {
   if (path == sampler_path::literal) {
     return true;
   }
-  return kernel_compiled_for(path.target) && (targets_this_processor_supports() & path.target) != 0;
+  return kernel_compiled_for(path.target) && (targets_of_this_processor() & path.target) != 0;
 }
 
 std::vector<sampler_path> kernel_paths() {

@@ -79,8 +79,6 @@ std::size_t dispatch_index(std::int64_t target) {
 
 }  // namespace
 
-std::int64_t targets_this_processor_supports() { return targets_of_this_processor(); }
-
 bool kernel_compiled_for(std::int64_t target) {
   return is_single_target(target) && (target & HWY_TARGETS) != 0;
 }
@@ -157,7 +155,7 @@ std::vector<std::int64_t> kernel_targets_compiled() { return single_targets(HWY_
 
 std::vector<std::int64_t> kernel_targets_this_processor_runs() {
   // Highway numbers better targets with lower bits.
-  return single_targets(targets_this_processor_supports() & HWY_TARGETS);
+  return single_targets(targets_of_this_processor() & HWY_TARGETS);
 }
 
 }  // namespace quorvane

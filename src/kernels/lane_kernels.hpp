@@ -70,9 +70,6 @@ struct target_kernels {
 // returns its target_kernels.
 using target_kernels_entry = target_kernels (*)();
 
-// The Highway targets this processor supports, as bits.
-std::int64_t targets_this_processor_supports();
-
 // Whether this build holds a kernel for `target` (a single target bit).
 bool kernel_compiled_for(std::int64_t target);
 
