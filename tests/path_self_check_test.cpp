@@ -45,11 +45,14 @@ enum class fault {
   runs_wrong_past_the_first_block,         // a stream a lane: a wrong jump to the next block
   runs_drop_the_streams_left_over,         // the streams beyond whole groups of lanes
   runs_lose_the_point_that_fills_a_batch,  // of the points that fill no round
-  // A run's groups' hits, one point's across streams, a left-over stream's
-  // in rounds: each assigned to the call's count rather than added to it.
+  // A run's groups' hits, one point's across streams, one group's a stream a
+  // lane, a left-over stream's in rounds: each assigned to the call's count
+  // rather than added to it.
   runs_groups_hits_assigned,
   runs_point_hits_assigned_across_streams,
+  runs_group_hits_assigned_a_stream_a_lane,
   runs_left_over_hits_assigned,
+  runs_gathered_hits_skipped,    // the hits of the points that fill no round
   runs_point_placed_a_value_on,  // one point of many streams: point p from value p, not 2p
 };
 
@@ -58,7 +61,7 @@ struct fake_kernel {
   std::string_view name;
 };
 
-constexpr std::array<fake_kernel, 24> fake_kernels{{
+constexpr std::array<fake_kernel, 26> fake_kernels{{
     {fault::off_by_one_everywhere, "off by one everywhere"},
     {fault::wrong_past_the_first_block, "wrong past the first block"},
     {fault::wrong_past_the_second_block, "wrong past the second block"},
@@ -81,7 +84,9 @@ constexpr std::array<fake_kernel, 24> fake_kernels{{
     {fault::runs_lose_the_point_that_fills_a_batch, "runs: lose the point that fills a batch"},
     {fault::runs_groups_hits_assigned, "runs: a run's groups' hits assigned"},
     {fault::runs_point_hits_assigned_across_streams, "runs: a point's hits assigned"},
+    {fault::runs_group_hits_assigned_a_stream_a_lane, "runs: a group's hits assigned"},
     {fault::runs_left_over_hits_assigned, "runs: a left-over stream's hits assigned"},
+    {fault::runs_gathered_hits_skipped, "runs: the gathered points' hits skipped"},
     {fault::runs_point_placed_a_value_on, "runs: a point placed a value on"},
 }};
 
@@ -102,7 +107,9 @@ bool has_the_branch(kernel_geometry geometry, fault error) {
     case fault::runs_drop_the_streams_left_over:
     case fault::runs_groups_hits_assigned:
     case fault::runs_point_hits_assigned_across_streams:
+    case fault::runs_group_hits_assigned_a_stream_a_lane:
     case fault::runs_left_over_hits_assigned:
+    case fault::runs_gathered_hits_skipped:
     case fault::runs_point_placed_a_value_on:
       return geometry.lanes_per_round > 1;
     case fault::runs_wrong_past_the_first_block:
@@ -300,6 +307,10 @@ std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
     const bool across_streams = run.points <= groups;
     std::int32_t in_groups = 0;
     for (std::int64_t stream = 0; stream < groups * lanes; ++stream) {
+      if (stream % lanes == 0 && !across_streams &&
+          error == fault::runs_group_hits_assigned_a_stream_a_lane) {
+        in_groups = 0;  // each group's count replaced the one before
+      }
       in_groups += modelled_grouped_stream(geometry, error, run, stream, across_streams, band);
     }
     if (groups > 0) {
@@ -317,7 +328,7 @@ std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
       by_exact_test += hits.gathered;
     }
   }
-  return in_lanes + by_exact_test;
+  return in_lanes + (error == fault::runs_gathered_hits_skipped ? 0 : by_exact_test);
 }
 
 // Stand-ins for three kernels: a counter that runs the model with `error` on
