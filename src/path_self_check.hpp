@@ -2,9 +2,8 @@
 
 // The start-up check of the lane kernels: each candidate counts the streams
 // and the runs of streams of path_check_streams.hpp, whose answers the build
-// knows, before it is trusted.  The streams reach every branch of a kernel: block boundaries, a
-// partial block, the tail, a full batch of near points, the exact test and
-// the cells at both limits of the band.  Tens of microseconds.
+// knows, before it is trusted.  Together they reach every branch of a
+// kernel's entry for one stream and of its entry for runs of streams.
 
 #include <cstdint>
 #include <functional>
