@@ -334,7 +334,8 @@ TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
 // with the whole run on one processor and on two.
 TEST(CommandLineProcessors, KnownAnswersOnOneAndOnTwoProcessors) {
   constexpr std::int32_t most_samples = 20000000;
-  const std::vector<quorvane::known_answer> rows = quorvane::load_known_answers();
+  const std::vector<quorvane::known_answer> rows =
+      quorvane::read_known_answers(QUORVANE_KNOWN_ANSWERS);
   ASSERT_GE(rows.size(), 15U) << "table not found at " << QUORVANE_KNOWN_ANSWERS;
   for (const quorvane::known_answer& row : rows) {
     if (row.npoints > most_samples) {
