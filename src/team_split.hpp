@@ -51,6 +51,19 @@ constexpr std::int64_t samples_before_thread(std::int32_t npoints, std::int32_t 
   return thread * quotas.share + longer;
 }
 
+// The thread number that draws the run's sample number `sample`
+// (0 <= sample < npoints), the samples laid end to end thread after thread.
+constexpr std::int32_t thread_of_sample(std::int32_t npoints, std::int32_t team,
+                                        std::int64_t sample) {
+  const team_quotas quotas = quotas_of(npoints, team);
+  const std::int64_t in_longer = samples_before_thread(npoints, team, quotas.longer);
+  if (sample < in_longer) {
+    return static_cast<std::int32_t>(sample / (std::int64_t{quotas.share} + 1));
+  }
+  // share is not 0 here: with share 0 every sample lies in the longer streams.
+  return static_cast<std::int32_t>(quotas.longer + (sample - in_longer) / quotas.share);
+}
+
 // Samples that make one more runtime thread worth its start: each runtime
 // thread draws at least this many, so that starting it costs less than it saves.
 inline constexpr std::int32_t points_per_runtime_thread = std::int32_t{1} << 23;

@@ -107,25 +107,12 @@ constexpr point_range points_of_chunk(work_chunks work, std::int64_t chunk) {
 }
 
 // The piece from the run's point number `point` (0 <= point < npoints) to the
-// end of its stream.  The longer streams, of share + 1 points, come first.
+// end of its stream.
 constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
-  const team_quotas quotas = quotas_of(work.npoints, work.team);
-  const std::int64_t share = quotas.share;
-  const std::int64_t longer = quotas.longer;
-  const std::int64_t in_longer_streams = longer * (share + 1);
-  std::int64_t thread = 0;
-  std::int64_t offset = 0;
-  if (point < in_longer_streams) {
-    thread = point / (share + 1);
-    offset = point % (share + 1);
-  } else {
-    // share is not 0 here: with share 0 every point lies in the longer streams.
-    thread = longer + (point - in_longer_streams) / share;
-    offset = (point - in_longer_streams) % share;
-  }
-  const auto number = static_cast<std::int32_t>(thread);
-  const auto before = static_cast<std::int32_t>(offset);
-  return {number, before, thread_quota(work.npoints, work.team, number) - before};
+  const std::int32_t thread = thread_of_sample(work.npoints, work.team, point);
+  const auto before =
+      static_cast<std::int32_t>(point - first_point_of_stream(work, std::int64_t{thread}));
+  return {thread, before, thread_quota(work.npoints, work.team, thread) - before};
 }
 
 // The stream segment a piece draws, as a run of one stream: its thread's

@@ -53,11 +53,11 @@ std::int64_t dealt_samples(std::int64_t npoints, std::int64_t team, std::int64_t
   return thread >= npoints ? 0 : (npoints - thread + team - 1) / team;
 }
 
-// Where each stream begins and how many draw, against the round-robin deal
-// summed thread by thread.
+// Where each stream begins and ends, which thread draws a sample there, and
+// how many draw, against the round-robin deal summed thread by thread.
 TEST(TeamSplit, StreamsBeginWhereTheDealtSamplesBeforeThemEnd) {
   for (const std::int32_t team : {1, 2, 3, 7, 40, 64, 1000}) {
-    for (const std::int32_t npoints : {1, 2, 3, 10, 99, 999, 1000, 1001, 100003}) {
+    for (const std::int32_t npoints : {1, 2, 3, 10, 99, 999, 1000, 1001, 100003, 2147483647}) {
       std::int64_t before = 0;
       std::int32_t drawing = 0;
       for (std::int32_t thread = 0; thread < team; ++thread) {
@@ -66,6 +66,12 @@ TEST(TeamSplit, StreamsBeginWhereTheDealtSamplesBeforeThemEnd) {
         const std::int64_t dealt = dealt_samples(npoints, team, thread);
         EXPECT_EQ(thread_quota(npoints, team, thread), dealt)
             << "thread " << thread << ", " << npoints << " on " << team;
+        if (dealt > 0) {
+          EXPECT_EQ(thread_of_sample(npoints, team, before), thread)
+              << "first of thread " << thread << ", " << npoints << " on " << team;
+          EXPECT_EQ(thread_of_sample(npoints, team, before + dealt - 1), thread)
+              << "last of thread " << thread << ", " << npoints << " on " << team;
+        }
         before += dealt;
         drawing += dealt > 0 ? 1 : 0;
       }
