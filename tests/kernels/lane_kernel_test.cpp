@@ -51,6 +51,7 @@ constexpr std::uint32_t seed_of_thread(std::uint32_t thread) { return thread * 1
 
 std::vector<std::uint32_t> seeds_of_threads_below(std::uint32_t team) {
   std::vector<std::uint32_t> seeds;
+  seeds.reserve(team);
   for (std::uint32_t thread = 0; thread < team; ++thread) {
     seeds.push_back(seed_of_thread(thread));
   }
