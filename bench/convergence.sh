@@ -78,7 +78,7 @@ set key right top opaque box
 set datafile separator "\t"
 sigma(n) = 4 * sqrt(pi / 4 * (1 - pi / 4) / n)
 set samples 400
-plot sigma(x) * 2 with filledcurves y1=1e-12 fillstyle solid 1.0 linecolor rgb "#dde8f4" title "below 2 sigma: 95 % of runs", \
+plot sigma(x) * 2 with filledcurves y1=1e-12 fillstyle solid 1.0 linecolor rgb "#dde8f4" title "below 2 sigma: 95 % of independent runs", \
      sigma(x) with lines linewidth 2 linecolor rgb "#2060a0" title "sigma = 4 sqrt(p(1-p)/N), about 1.64/sqrt(N)", \
 $(for index in "${!team_sizes[@]}"; do
   printf '     "%s" index %d using 1:5 with linespoints linecolor rgb "%s" pointtype %d title "%s thread%s", \\\n' \
@@ -93,7 +93,7 @@ PLOT
 readme_table=$(mktemp)
 trap 'rm -f "$readme_table"' EXIT
 {
-  printf '| samples | σ | 95 %% of runs within |'
+  printf '| samples | σ | 95 %% of independent runs within |'
   for index in "${!team_sizes[@]}"; do
     team=${team_sizes[index]}
     printf ' %s %s thread%s |' "$( ((index == 0)) && echo "error of a run on" || echo on)" \

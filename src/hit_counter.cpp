@@ -45,7 +45,7 @@ std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
 
 }  // namespace
 
-void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
+std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
   // Left on, the runtime shrinks the team with the machine's load, and the
   // hits would change with whatever else runs.
   const int caller_dynamic = omp_get_dynamic();
@@ -54,15 +54,19 @@ void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) 
   const std::int32_t planned_team = granted_team(team_size);
   const std::int32_t asked = runtime_threads_for(npoints, planned_team, omp_get_num_procs());
   std::atomic<std::int64_t> next_chunk{0};
+  std::int32_t granted = 0;
 #pragma omp parallel num_threads(asked) default(none) \
-    shared(tally, npoints, path, planned_team, asked, next_chunk)
+    shared(tally, npoints, path, planned_team, asked, next_chunk, granted)
   {
     const std::int32_t team = effective_team(planned_team, asked, omp_get_num_threads());
+#pragma omp single nowait
+    granted = omp_get_num_threads();
     const std::int32_t local_hits = count_chunks_hits(path, chunk_work(npoints, team), next_chunk);
 #pragma omp atomic update
     tally.hits += local_hits;
   }
   omp_set_dynamic(caller_dynamic);
+  return granted;
 }
 
 void count_hits(sample_tally& tally, std::int32_t team_size) {

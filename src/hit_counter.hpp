@@ -16,8 +16,9 @@ namespace quorvane {
 // samples a chunk at a time until none is left, whatever thread numbers a
 // chunk holds, with one atomic add per runtime thread; dynamic adjustment is
 // off for the region, so the load of the machine never changes the team.
-// Returns after the region's join.
-void count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path);
+// Returns after the region's join, with the runtime threads that ran it, so
+// that tests can tell a run on several of them.
+std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path);
 
 // As above, on the fastest path that is verified on this machine.
 void count_hits(sample_tally& tally, std::int32_t team_size);

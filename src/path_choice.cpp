@@ -1,12 +1,12 @@
 #include "path_choice.hpp"
 
-#include <algorithm>
 #include <limits>
 
 #include "kernels/lane_kernels.hpp"
 #include "kernels/processor_targets.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
+#include "team_split.hpp"
 
 namespace quorvane {
 
@@ -48,8 +48,8 @@ sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_functi
   // The checks cost more than a run of a few points; the literal loop counts
   // such a run exactly as a kernel would.
   const std::int32_t lanes = lanes_of_fastest_kernel();
-  const std::int32_t longest_stream = npoints <= 0 ? 0 : (npoints - 1) / team + 1;
-  const std::int32_t drawing_streams = std::min(team, std::max(npoints, 0));
+  const std::int32_t longest_stream = npoints <= 0 ? 0 : thread_quota(npoints, team, 0);
+  const std::int32_t drawing_streams = drawing_threads(npoints, team);
   if (longest_stream < lanes && drawing_streams < lanes) {
     return sampler_path::literal;
   }

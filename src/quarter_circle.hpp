@@ -58,7 +58,7 @@ inline bool hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {
 //    X^2 + Y^2 < 2^40 (4188414 + 5790) = 2^62 - 100 * 2^40, far below
 //    M^2 = 2^62 - 2^32 + 1: a hit;
 //  * R >= 16384: Q >= 2^22, X^2 + Y^2 >= 2^62 > M^2 + 2560: a miss;
-//  * in between, about 1.6 points in a thousand: hit_by_doubles() decides.
+//  * in between, 0.114 % of the cells and so of the points: hit_by_doubles() decides.
 // Neither limit can move by one: the tests sort all 2048 x 2048 cells with R
 // and check each sure cell at its extreme corner (hit_by_doubles() is monotone in
 // each value), and show that either limit moved by one is contradicted.

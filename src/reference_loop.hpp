@@ -1,10 +1,8 @@
 #pragma once
 
-// The reference loop sits below the kernels, beside the generator and the
-// circle decision it is built from: it is exact by construction (the C
-// library's own rand_r, one point at a time), so the kernels may draw their
-// tails with it and every path is measured against it, without either
-// reaching up into the layers that choose a path.
+// The reference loop: exact by construction (the C library's own rand_r, one
+// point at a time), it is the literal path and the fallback, and every other
+// path is measured against it; it knows nothing of the layers that choose one.
 
 #include <cstdint>
 

@@ -15,34 +15,58 @@ constexpr std::uint32_t thread_seed(std::int32_t thread) {
   return static_cast<std::uint32_t>(thread) * 123456789U;
 }
 
-// The samples thread `thread` of a team of `team` draws.  The first
-// npoints % team threads draw one more, so that exactly npoints samples are
+// How a team shares a count: every thread number draws `share` samples, and
+// the first `longer` of them one more, so that exactly npoints samples are
 // drawn for every positive count; a count of 0 or less draws nothing.
-constexpr std::int32_t thread_quota(std::int32_t npoints, std::int32_t team, std::int32_t thread) {
-  const std::int32_t share = npoints / team;
-  const std::int32_t remainder = npoints % team;
-  return thread < remainder ? share + 1 : share;
+struct team_quotas {
+  std::int32_t share;
+  std::int32_t longer;
+};
+
+constexpr team_quotas quotas_of(std::int32_t npoints, std::int32_t team) {
+  return {npoints / team, npoints % team};
 }
 
-// The most threads one region asks of the runtime.  A thread number is a
-// stream, not an operating-system thread: past this many, the runtime's
-// threads each run several thread numbers.  Starting tens of thousands of
-// threads costs seconds, and the runtime keeps per-thread start data on the
-// calling thread's stack, so an unbounded team crashes or fails to start.
-inline constexpr std::int32_t runtime_thread_bound = 1024;
+// The samples thread `thread` of a team of `team` draws.
+constexpr std::int32_t thread_quota(std::int32_t npoints, std::int32_t team, std::int32_t thread) {
+  const team_quotas quotas = quotas_of(npoints, team);
+  return thread < quotas.longer ? quotas.share + 1 : quotas.share;
+}
+
+// The thread numbers, from 0, that draw any sample: all of the team's, or,
+// where the team outnumbers the samples, one a sample.
+constexpr std::int32_t drawing_threads(std::int32_t npoints, std::int32_t team) {
+  if (npoints <= 0) {
+    return 0;
+  }
+  const team_quotas quotas = quotas_of(npoints, team);
+  return quotas.share > 0 ? team : quotas.longer;
+}
+
+// The samples threads 0 .. thread - 1 draw together (0 <= thread <= team).
+constexpr std::int64_t samples_before_thread(std::int32_t npoints, std::int32_t team,
+                                             std::int64_t thread) {
+  const team_quotas quotas = quotas_of(npoints, team);
+  const std::int64_t longer = std::min<std::int64_t>(thread, quotas.longer);
+  return thread * quotas.share + longer;
+}
+
+// The thread number that draws the run's sample number `sample`
+// (0 <= sample < npoints), the samples laid end to end thread after thread.
+constexpr std::int32_t thread_of_sample(std::int32_t npoints, std::int32_t team,
+                                        std::int64_t sample) {
+  const team_quotas quotas = quotas_of(npoints, team);
+  const std::int64_t in_longer = samples_before_thread(npoints, team, quotas.longer);
+  if (sample < in_longer) {
+    return static_cast<std::int32_t>(sample / (std::int64_t{quotas.share} + 1));
+  }
+  // share is not 0 here: with share 0 every sample lies in the longer streams.
+  return static_cast<std::int32_t>(quotas.longer + (sample - in_longer) / quotas.share);
+}
 
 // Samples that make one more runtime thread worth its start: each runtime
-// thread draws at least this many, about 1.2 ms of the AVX2 kernel on a Zen 3
-// EPYC.  Measured there as whole processes, the same count on 1, 2, 4, 8 and
-// 15 runtime threads in turn: on quiet cores an extra thread costs 0.3 to
-// 0.6 ms to start and join, but on a busy machine (load 20 to 60 on 15
-// cores) the median run with any second thread took a scheduler tick (about
-// 4 ms) longer, so that 8 M samples ran fastest on one thread, 64 M on eight
-// and 256 M on eight or more.
+// thread draws at least this many, so that starting it costs less than it saves.
 inline constexpr std::int32_t points_per_runtime_thread = std::int32_t{1} << 23;
-
-// No count reaches the bound of runtime threads by itself.
-static_assert(2147483647 / points_per_runtime_thread <= runtime_thread_bound);
 
 // The runtime threads a region asks for to run a team of `team` (at least 1)
 // on `processors`: one per points_per_runtime_thread samples, but no more

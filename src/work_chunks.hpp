@@ -20,28 +20,21 @@
 
 namespace quorvane {
 
-// Samples per chunk.  The AVX2 kernel on a Zen 3 EPYC, one call per chunk on
-// one core, ran at 0.94 of its full rate with 65536 points and 0.99 with
-// 262144; a chunk of 262144 takes about 35 microseconds there, so fifteen
-// threads take under half a million chunks a second from one counter (no
-// contention to speak of) and finish within a chunk of each other.  However
-// short the team's streams, a chunk's whole streams come as a few runs
-// (segment_run.hpp), so the chunk need not be shorter where they are short.
+// Samples per chunk: long enough that a kernel call runs near its full rate,
+// short enough that the runtime threads finish within a chunk of each other.
+// However short the team's streams, a chunk's whole streams come as a few
+// runs (segment_run.hpp), so the chunk need not be shorter where they are short.
 inline constexpr std::int32_t chunk_points_goal = 262144;
 
 // Short streams are chunked whole, in groups of streams that fill whole
-// groups of a kernel's lanes; the streams that a chunk cut by points leaves
+// groups of a kernel's lanes: the streams that a chunk cut by points leaves
 // beyond its groups would each pay for a round loop of their own and send
-// their tails to the exact test (on Zen 3, AVX2 counted a chunk of
-// 100-point streams at 0.65 of a long stream's rate).  The groups are of
-// most_lanes_per_round streams, or, where that many would pass the most
-// points a chunk of whole streams holds, of 64: a round of the common
-// targets (SSE4 and NEON twice over, AVX2, AVX-512, SVE up to 512 bits).
-// The most is 2^21 points, about a quarter of a millisecond there.
+// their tails to the exact test.  The groups are of most_lanes_per_round
+// streams, or, where that many would pass the most points a chunk of whole
+// streams holds, of common_lanes_per_round.
 inline constexpr std::int64_t most_points_in_chunk_of_streams = std::int64_t{1} << 21;
-inline constexpr std::int64_t common_lanes_per_round = 64;
 inline constexpr std::int32_t longest_stream_chunked_whole =
-    most_points_in_chunk_of_streams / common_lanes_per_round;
+    most_points_in_chunk_of_streams / static_cast<std::int64_t>(common_lanes_per_round);
 
 // A run's samples, thread number after thread number, in chunks: of
 // chunk_points each (the last one shorter where the count is no multiple of
@@ -71,24 +64,20 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
   const std::int64_t group =
       static_cast<std::int64_t>(most_lanes_per_round) * longest <= most_points_in_chunk_of_streams
           ? static_cast<std::int64_t>(most_lanes_per_round)
-          : common_lanes_per_round;
+          : static_cast<std::int64_t>(common_lanes_per_round);
   const std::int64_t groups = std::max<std::int64_t>(1, chunk_points_goal / (group * longest));
   return {npoints, team, chunk_points_goal, static_cast<std::int32_t>(groups * group)};
 }
 
-// The streams that draw any point: all of the team's, or, where the team
-// outnumbers the points, one a point.
+// The streams that draw any point.
 constexpr std::int64_t drawing_streams(work_chunks work) {
-  return work.npoints / work.team > 0 ? work.team : work.npoints % work.team;
+  return drawing_threads(work.npoints, work.team);
 }
 
 // The run's point number where thread number `thread`'s stream begins
-// (0 <= thread <= drawing_streams()): the first npoints % team streams draw
-// npoints / team + 1 points, the others npoints / team.
+// (0 <= thread <= drawing_streams()).
 constexpr std::int64_t first_point_of_stream(work_chunks work, std::int64_t thread) {
-  const std::int64_t share = work.npoints / work.team;
-  const std::int64_t longer = work.npoints % work.team;
-  return thread <= longer ? thread * (share + 1) : longer * (share + 1) + (thread - longer) * share;
+  return samples_before_thread(work.npoints, work.team, thread);
 }
 
 constexpr std::int64_t chunk_count(work_chunks work) {
@@ -118,25 +107,12 @@ constexpr point_range points_of_chunk(work_chunks work, std::int64_t chunk) {
 }
 
 // The piece from the run's point number `point` (0 <= point < npoints) to the
-// end of its stream.  Thread numbers below npoints % team draw share + 1
-// points each and come first, the rest share each.
+// end of its stream.
 constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
-  const std::int64_t share = work.npoints / work.team;
-  const std::int64_t longer = work.npoints % work.team;
-  const std::int64_t in_longer_streams = longer * (share + 1);
-  std::int64_t thread = 0;
-  std::int64_t offset = 0;
-  if (point < in_longer_streams) {
-    thread = point / (share + 1);
-    offset = point % (share + 1);
-  } else {
-    // share is not 0 here: with share 0 every point lies in the longer streams.
-    thread = longer + (point - in_longer_streams) / share;
-    offset = (point - in_longer_streams) % share;
-  }
-  const auto number = static_cast<std::int32_t>(thread);
-  const auto before = static_cast<std::int32_t>(offset);
-  return {number, before, thread_quota(work.npoints, work.team, number) - before};
+  const std::int32_t thread = thread_of_sample(work.npoints, work.team, point);
+  const auto before =
+      static_cast<std::int32_t>(point - first_point_of_stream(work, std::int64_t{thread}));
+  return {thread, before, thread_quota(work.npoints, work.team, thread) - before};
 }
 
 // The stream segment a piece draws, as a run of one stream: its thread's
@@ -167,7 +143,7 @@ struct chunk_run_list {
 // the longer streams come first, then the shorter ones up to the team's end
 // (the shorter ones draw nothing where the team outnumbers the points).
 constexpr std::int32_t end_of_equal_streams(work_chunks work, std::int32_t thread) {
-  const std::int32_t longer = work.npoints % work.team;
+  const std::int32_t longer = quotas_of(work.npoints, work.team).longer;
   return thread < longer ? longer : work.team;
 }
 

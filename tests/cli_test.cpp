@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <csignal>
@@ -114,19 +115,18 @@ std::vector<cli_case> cli_cases() {
        {"OMP_THREAD_LIMIT=2"},
        report_for(100000, 2),
        0},
-      // Teams past the bound of runtime threads: each thread number is still
-      // its own stream with its own quota.
-      {"TeamPastTheBound", {"1000", "70000"}, {}, report_for(1000, 70000), 0},
-      {"TeamFarPastTheBound", {"10", "100000"}, {}, report_for(10, 100000), 0},
-      {"EveryThreadNumberDrawsPastTheBound", {"200000", "40000"}, {}, report_for(200000, 40000), 0},
+      // Teams of far more thread numbers than runtime threads: each thread
+      // number is still its own stream with its own quota.
+      {"TeamLargerThanTheCount", {"1000", "70000"}, {}, report_for(1000, 70000), 0},
+      {"TeamTenThousandTimesTheCount", {"10", "100000"}, {}, report_for(10, 100000), 0},
+      {"EveryThreadNumberOfALargeTeamDraws", {"200000", "40000"}, {}, report_for(200000, 40000), 0},
       {"LargestTeam", {"7", "2147483647"}, {}, report_for(7, 2147483647), 0},
-      {"DynamicAdjustmentIsOff", {"100000", "64"}, {"OMP_DYNAMIC=true"}, report_for(100000, 64), 0},
-      {"ThreadLimitCapsATeamPastTheBound",
+      {"ThreadLimitCapsALargeTeam",
        {"100000", "100000"},
        {"OMP_THREAD_LIMIT=3"},
        report_for(100000, 3),
        0},
-      {"ThreadLimitPastTheBound",
+      {"ThreadLimitOfThousandsCapsALargerTeam",
        {"100000", "9000"},
        {"OMP_THREAD_LIMIT=5000"},
        report_for(100000, 5000),
@@ -194,7 +194,12 @@ std::vector<environment_case> environment_cases() {
        report_for(1000000, 100000),
        0,
        0},
-      {"SmallStackTeamAtTheBound", {"100000", "1024"}, small_stack, report_for(100000, 1024), 0, 0},
+      {"SmallStackSeveralRuntimeThreads",
+       {"20000003", "1024"},
+       small_stack,
+       report_for(20000003, 1024),
+       0,
+       0},
       // Teams larger than the processors the run may use, with counts that
       // run on two runtime threads where two processors are free: the
       // threads share each thread number's stream chunk by chunk.
@@ -255,15 +260,52 @@ TEST_P(ProcessEnvironment, EndsAsExpectedWithNothingOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessEnvironment, testing::ValuesIn(environment_cases()),
                          case_name<environment_case>);
 
-TEST(CommandLineRepeat, SameArgumentsSameOutputEveryTime) {
-  const process_result first = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});
-  for (int run = 0; run < 5; ++run) {
-    const process_result again = run_program(QUORVANE_BINARY, {"2000001", "5"}, {});
-    EXPECT_EQ(again.standard_output, first.standard_output);
-    EXPECT_EQ(again.exit_status, 0);
-  }
-  EXPECT_EQ(first.standard_output, report_for(2000001, 5).text());
+// The processors this process may run on, which a child started on "the
+// first two of them" gets two of only where there are two.
+int processors_of_this_process() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
 }
+
+// A run draws on one runtime thread for each 8388608 samples, as far as its
+// team and processors go: this count on a team of two or more runs on two
+// runtime threads on two processors, whose chunks fall to either of them.
+constexpr std::int32_t two_runtime_threads_worth = 2 * 8388608 + 5;
+
+struct repeat_case {
+  std::string name;
+  std::vector<std::string> environment;
+  int runs;
+};
+
+void PrintTo(const repeat_case& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineOnTwoRuntimeThreads : public testing::TestWithParam<repeat_case> {};
+
+// Which runtime thread draws which chunk changes from run to run, and with
+// dynamic adjustment on the runtime would grant fewer threads where the load
+// leaves fewer processors free; every run must print the model's report.
+TEST_P(CommandLineOnTwoRuntimeThreads, EveryRunPrintsTheModelsReport) {
+  if (processors_of_this_process() < 2) {
+    GTEST_SKIP() << "one processor: every run is on one runtime thread";
+  }
+  const repeat_case& c = GetParam();
+  const std::string expected = report_for(two_runtime_threads_worth, 5).text();
+  for (int run = 0; run < c.runs; ++run) {
+    const process_result result =
+        run_program(QUORVANE_BINARY, {std::to_string(two_runtime_threads_worth), "5"},
+                    c.environment, run_options{.processors = 2});
+    EXPECT_EQ(result.standard_output, expected) << "run " << run;
+    EXPECT_EQ(result.exit_status, 0) << "run " << run;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineOnTwoRuntimeThreads,
+                         testing::Values(repeat_case{"SameArgumentsSameOutputEveryTime", {}, 4},
+                                         repeat_case{
+                                             "DynamicAdjustmentIsOff", {"OMP_DYNAMIC=true"}, 2}),
+                         case_name<repeat_case>);
 
 // Nothing in the output may depend on the processors a run may use: counts
 // that run on several runtime threads where the processors are there, with
@@ -292,7 +334,8 @@ TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
 // with the whole run on one processor and on two.
 TEST(CommandLineProcessors, KnownAnswersOnOneAndOnTwoProcessors) {
   constexpr std::int32_t most_samples = 20000000;
-  const std::vector<quorvane::known_answer> rows = quorvane::load_known_answers();
+  const std::vector<quorvane::known_answer> rows =
+      quorvane::read_known_answers(QUORVANE_KNOWN_ANSWERS);
   ASSERT_GE(rows.size(), 15U) << "table not found at " << QUORVANE_KNOWN_ANSWERS;
   for (const quorvane::known_answer& row : rows) {
     if (row.npoints > most_samples) {

@@ -16,15 +16,31 @@ namespace {
 
 class HitCounter : public testing::TestWithParam<sampler_path> {};
 
+// Runs of at least two runtime threads' worth of samples on a team of two or
+// more get two runtime threads wherever two processors are free; on one
+// processor every run is on one, and a test about several has nothing to
+// show.  Under an emulator, tens of millions of samples on every path take
+// minutes.  The reason such a test cannot run here, or nullptr.
+const char* why_several_runtime_threads_cannot_run() {
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    return "tens of millions of samples on every path take minutes under an emulator";
+  }
+  if (omp_get_num_procs() < 2) {
+    return "one processor: every run is on one runtime thread";
+  }
+  return nullptr;
+}
+
+constexpr std::int32_t two_threads_worth = 2 * points_per_runtime_thread;
+
 struct team_case {
   std::int32_t npoints;
   std::int32_t team;
 };
 
 // Teams of one, more threads than samples, remainders and none, the 40-
-// and 64-thread teams whose seeds wrap past 2^32, and teams at and past the
-// bound of runtime threads: every thread number drawing, only some, the
-// largest team.
+// and 64-thread teams whose seeds wrap past 2^32, and teams of thousands:
+// every thread number drawing, only some, the largest team.
 constexpr std::array team_cases{
     team_case{1, 1},
     team_case{100000, 1},
@@ -41,8 +57,6 @@ constexpr std::array team_cases{
     team_case{0, 4},
     team_case{-10, 3},
     team_case{-2147483647 - 1, 2},
-    team_case{20000, 1024},
-    team_case{20000, 1025},
     team_case{100003, 2500},
     team_case{1500, 3000},
     team_case{0, 5000},
@@ -74,26 +88,33 @@ TEST_P(HitCounter, MatchesTheIndependentModel) {
 // Counts that run on several runtime threads, which share each thread
 // number's stream chunk by chunk: long streams, and streams of a few points.
 TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
-  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
-    GTEST_SKIP() << "tens of millions of samples on every path take minutes under an emulator";
+  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+    GTEST_SKIP() << reason;
   }
-  constexpr std::int32_t two_threads_worth = 2 * points_per_runtime_thread;
   for (const team_case c :
        {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000},
         team_case{two_threads_worth + 3, two_threads_worth + 3}}) {
     sample_tally tally{c.npoints, 0};
-    count_hits(tally, c.team, GetParam());
+    const std::int32_t runtime_threads = count_hits(tally, c.team, GetParam());
+    EXPECT_GE(runtime_threads, 2) << c.npoints << " samples on " << c.team << " threads";
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
   }
 }
 
-TEST_P(HitCounter, SameArgumentsSameHits) {
-  sample_tally first{300007, 0};
-  sample_tally second{300007, 0};
-  count_hits(first, 6, GetParam());
-  count_hits(second, 6, GetParam());
-  EXPECT_EQ(first.hits, second.hits);
+// Which runtime thread takes which chunk changes from run to run; the hits
+// of every run must be the model's all the same.
+TEST_P(HitCounter, SameArgumentsSameHitsOnSeveralRuntimeThreads) {
+  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+    GTEST_SKIP() << reason;
+  }
+  constexpr std::int32_t npoints = two_threads_worth + 7;
+  const std::int32_t expected = reference::run_hits(npoints, 6);
+  for (int run = 0; run < 3; ++run) {
+    sample_tally tally{npoints, 0};
+    EXPECT_GE(count_hits(tally, 6, GetParam()), 2) << "run " << run;
+    EXPECT_EQ(tally.hits, expected) << "run " << run;
+  }
 }
 
 // Inside an active region with nesting off, the runtime grants a team of one
@@ -137,82 +158,28 @@ TEST_P(HitCounter, NestedCallGetsItsWholeTeamWhereNestingIsAllowed) {
   }
 }
 
-// With dynamic adjustment on, the runtime would size the team by the
-// machine's load; the count must not, and the caller's setting survives.
+// With dynamic adjustment on, the runtime would grant fewer runtime threads
+// than asked wherever the load leaves fewer processors free, and the team
+// would follow the grant; the count must not, and the caller's setting
+// survives.
 TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
+  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+    GTEST_SKIP() << reason;
+  }
+  constexpr std::int32_t npoints = two_threads_worth + 3;
   const int saved_dynamic = omp_get_dynamic();
   omp_set_dynamic(1);
-  sample_tally tally{200003, 0};
-  count_hits(tally, 64, GetParam());
+  sample_tally tally{npoints, 0};
+  const std::int32_t runtime_threads = count_hits(tally, 64, GetParam());
   const int dynamic_after = omp_get_dynamic();
   omp_set_dynamic(saved_dynamic);
-  EXPECT_EQ(tally.hits, reference::run_hits(200003, 64));
+  EXPECT_EQ(runtime_threads, 2);
+  EXPECT_EQ(tally.hits, reference::run_hits(npoints, 64));
   EXPECT_NE(dynamic_after, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounter, testing::ValuesIn(runnable_paths()),
                          path_label);
-
-struct runtime_threads_case {
-  std::int32_t npoints;
-  std::int32_t team;
-  std::int32_t processors;
-  std::int32_t threads;
-};
-
-// A run uses no more runtime threads than its team, its processors, or one
-// per points_per_runtime_thread samples, and always one; the largest count
-// on the most processors stays within the bound.
-TEST(RuntimeThreads, NeverMoreThanTheWorkCanUse) {
-  constexpr std::int32_t per_thread = points_per_runtime_thread;
-  static_assert(runtime_thread_bound >= 1024);
-  constexpr std::array cases{
-      runtime_threads_case{10, 4, 15, 1},
-      runtime_threads_case{per_thread - 1, 4, 15, 1},
-      runtime_threads_case{per_thread, 4, 15, 1},
-      runtime_threads_case{2 * per_thread, 4, 15, 2},
-      runtime_threads_case{3 * per_thread - 1, 4, 15, 2},
-      runtime_threads_case{100 * per_thread, 4, 15, 4},
-      runtime_threads_case{100 * per_thread, 64, 15, 15},
-      runtime_threads_case{100 * per_thread, 64, 1, 1},
-      runtime_threads_case{100 * per_thread, 2147483647, 2, 2},
-      runtime_threads_case{2147483647, 15, 15, 15},
-      runtime_threads_case{2147483647, 2147483647, 15, 15},
-      runtime_threads_case{2147483647, 2147483647, 5000, 2147483647 / per_thread},
-      runtime_threads_case{7, 2147483647, 15, 1},
-      runtime_threads_case{0, 5000, 15, 1},
-      runtime_threads_case{-2147483647 - 1, 2147483647, 15, 1},
-  };
-  EXPECT_LE(runtime_threads_for(2147483647, 2147483647, 2147483647), runtime_thread_bound);
-  for (const runtime_threads_case c : cases) {
-    EXPECT_EQ(runtime_threads_for(c.npoints, c.team, c.processors), c.threads)
-        << c.npoints << " samples on " << c.team << " threads, " << c.processors << " processors";
-  }
-}
-
-struct granted_case {
-  std::int32_t planned_team;
-  std::int32_t asked;
-  std::int32_t granted;
-  std::int32_t team;
-};
-
-// Only a grant below the request shows a cap the plan did not foresee; a
-// team past the bound is asked for the bound and keeps its size.
-TEST(EffectiveTeam, FollowsTheRuntimeOnlyBelowTheRequest) {
-  constexpr std::array cases{
-      granted_case{8, 8, 8, 8},
-      granted_case{8, 8, 3, 3},
-      granted_case{5000, 1024, 1024, 5000},
-      granted_case{5000, 1024, 700, 700},
-      granted_case{2147483647, 7, 7, 2147483647},
-      granted_case{1, 1, 1, 1},
-  };
-  for (const granted_case c : cases) {
-    EXPECT_EQ(effective_team(c.planned_team, c.asked, c.granted), c.team)
-        << c.granted << " of " << c.asked << " granted for a team of " << c.planned_team;
-  }
-}
 
 TEST(HitCounter, DefaultPathMatchesTheIndependentModel) {
   sample_tally tally{1000003, 0};

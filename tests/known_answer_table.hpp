@@ -1,7 +1,8 @@
 #pragma once
 
 // The rows of tests/known_answers.tsv: hits for a sample count and a team,
-// written by a loop that shares no code with the program.
+// written by a loop that shares no code with the program
+// (tests/make_known_answers.cpp, which reads the table with this too).
 
 #include <cstdint>
 #include <fstream>
@@ -23,8 +24,14 @@ inline std::ostream& operator<<(std::ostream& out, const known_answer& row) {
   return out << row.npoints << " samples on " << row.team << " threads, hits " << row.hits;
 }
 
-inline std::vector<known_answer> load_known_answers() {
-  std::ifstream table(QUORVANE_KNOWN_ANSWERS);
+// The hits of a row that gives none: a row of a table still to be computed.
+inline constexpr std::int32_t no_hits = -1;
+
+// The rows of the table at `path`, one "npoints team hits" a line (tabs or
+// blanks between), the hits left out where they are still to be computed;
+// blank lines and lines from a '#' on are none.
+inline std::vector<known_answer> read_known_answers(const char* path) {
+  std::ifstream table(path);
   std::vector<known_answer> rows;
   std::string line;
   while (std::getline(table, line)) {
@@ -32,9 +39,11 @@ inline std::vector<known_answer> load_known_answers() {
       continue;
     }
     std::istringstream fields(line);
-    known_answer row{};
-    fields >> row.npoints >> row.team >> row.hits;
-    rows.push_back(row);
+    known_answer row{0, 0, no_hits};
+    if (fields >> row.npoints >> row.team) {
+      fields >> row.hits;
+      rows.push_back(row);
+    }
   }
   return rows;
 }

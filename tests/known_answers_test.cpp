@@ -24,7 +24,7 @@ bool is_small(const known_answer& row) {
 class KnownAnswers : public testing::TestWithParam<sampler_path> {};
 
 TEST_P(KnownAnswers, SmallRunsOnEveryPath) {
-  const std::vector<known_answer> rows = load_known_answers();
+  const std::vector<known_answer> rows = read_known_answers(QUORVANE_KNOWN_ANSWERS);
   ASSERT_GE(rows.size(), 15U) << "table not found at " << QUORVANE_KNOWN_ANSWERS;
   for (const known_answer& row : rows) {
     if (!is_small(row)) {
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, KnownAnswers, testing::ValuesIn(runn
 // other suites compare against, reproduces the table.
 TEST(KnownAnswerTable, VouchesForTheTestsReferenceModel) {
   int compared = 0;
-  for (const known_answer& row : load_known_answers()) {
+  for (const known_answer& row : read_known_answers(QUORVANE_KNOWN_ANSWERS)) {
     if (row.npoints <= most_samples_of_a_small_row) {
       EXPECT_EQ(reference::run_hits(row.npoints, row.team), row.hits)
           << row.npoints << " samples on " << row.team << " threads";
@@ -56,7 +56,7 @@ TEST(KnownAnswerTable, VouchesForTheTestsReferenceModel) {
 }
 
 std::vector<known_answer> large_rows() {
-  std::vector<known_answer> rows = load_known_answers();
+  std::vector<known_answer> rows = read_known_answers(QUORVANE_KNOWN_ANSWERS);
   std::erase_if(rows, is_small);
   return rows;
 }

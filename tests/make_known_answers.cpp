@@ -16,20 +16,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "known_answer_table.hpp"
+
 namespace {
 
-struct table_row {
-  std::int64_t npoints = 0;
-  std::int64_t team = 0;
-  std::int64_t hits = -1;  // -1: the row gives no hits to compare with
-};
+using quorvane::known_answer;
+using quorvane::read_known_answers;
 
 constexpr std::string_view table_header =
     "# Known answers: hits for a sample count and a team size, under the rules of\n"
@@ -73,36 +70,18 @@ std::int64_t run_hits(std::int64_t npoints, std::int64_t team) {
   return hits;
 }
 
-std::vector<table_row> read_rows(const char* path) {
-  std::ifstream table(path);
-  std::vector<table_row> rows;
-  std::string line;
-  while (std::getline(table, line)) {
-    if (line.empty() || line.front() == '#') {
-      continue;
-    }
-    std::istringstream fields(line);
-    table_row row;
-    if (fields >> row.npoints >> row.team) {
-      fields >> row.hits;
-      rows.push_back(row);
-    }
-  }
-  return rows;
-}
-
-int write_table(const std::vector<table_row>& rows) {
+int write_table(const std::vector<known_answer>& rows) {
   std::cout << table_header;
-  for (const table_row& row : rows) {
+  for (const known_answer& row : rows) {
     std::cout << row.npoints << '\t' << row.team << '\t' << run_hits(row.npoints, row.team) << '\n';
   }
   return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
-int check_table(const std::vector<table_row>& rows, std::int64_t max_points) {
+int check_table(const std::vector<known_answer>& rows, std::int64_t max_points) {
   int checked = 0;
   int wrong = 0;
-  for (const table_row& row : rows) {
+  for (const known_answer& row : rows) {
     if (row.npoints > max_points) {
       continue;
     }
@@ -123,10 +102,10 @@ int check_table(const std::vector<table_row>& rows, std::int64_t max_points) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1) {
-    return write_table(read_rows(argv[1]));
+    return write_table(read_known_answers(argv[1]));
   }
   if (args.size() == 3 && args[0] == "--check") {
-    return check_table(read_rows(argv[2]), std::stoll(argv[3]));
+    return check_table(read_known_answers(argv[2]), std::stoll(argv[3]));
   }
   std::cout << "usage: quorvane_make_known_answers TABLE > NEW_TABLE\n"
                "       quorvane_make_known_answers --check TABLE MAX_POINTS\n";

@@ -10,6 +10,11 @@ namespace quorvane {
 // lanes on every target.
 inline constexpr std::size_t most_lanes_per_round = 256;
 
+// A multiple of a round's lanes on the common targets (SSSE3, SSE4 and NEON
+// twice over, AVX2, AVX-512, SVE up to 512 bits): a run of a multiple of this
+// many streams fills whole groups of lanes there.
+inline constexpr std::size_t common_lanes_per_round = 64;
+
 // Segments of `streams` rand_r streams side by side, each of `points`
 // consecutive samples, the i-th starting at state first_state + i *
 // state_stride (mod 2^32).  Consecutive thread numbers' seeds are such a

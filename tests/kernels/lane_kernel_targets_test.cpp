@@ -62,6 +62,22 @@ TEST(LaneKernelTargets, EveryCompiledTargetHasAnEntryOfItsOwn) {
   }
 }
 
+// Chunks of short streams come in groups of common_lanes_per_round or of
+// most_lanes_per_round streams, which must fill whole rounds of the kernels'
+// lanes: the common group on every target whose round is no longer.
+TEST(LaneKernelTargets, GroupsOfStreamsFillWholeRounds) {
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    const std::optional<target_kernels> kernels = kernels_for_target(target);
+    ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
+    const std::size_t lanes = kernels->geometry.lanes_per_round;
+    ASSERT_GE(lanes, 1U) << hwy::TargetName(target);
+    EXPECT_EQ(most_lanes_per_round % lanes, 0U) << hwy::TargetName(target) << ": " << lanes;
+    if (lanes <= common_lanes_per_round) {
+      EXPECT_EQ(common_lanes_per_round % lanes, 0U) << hwy::TargetName(target) << ": " << lanes;
+    }
+  }
+}
+
 TEST(LaneKernelTargets, ATargetThisBuildDoesNotHoldHasNoEntry) {
   EXPECT_FALSE(kernel_compiled_for(HWY_AVX3_DL));  // not built by default
   EXPECT_EQ(kernels_entry_for_target(HWY_AVX3_DL), nullptr);

@@ -14,50 +14,11 @@
 #include "quarter_circle.hpp"
 #include "reference_model.hpp"
 #include "sampler_path.hpp"
-#include "team_split.hpp"
 
 namespace quorvane {
 namespace {
 
 class LaneKernel : public testing::TestWithParam<sampler_path> {};
-
-// Streams of threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an
-// arbitrary state and the all-ones state, over counts below, at and around
-// the lane rounds (one lane on the scalar target, 16 on NEON, 32 on SSSE3 and
-// SSE4, 64 on AVX2 and AVX-512), and long enough to cross many rounds.
-constexpr std::array<std::uint32_t, 7> stream_starts{
-    0U, 123456789U, 26020319U, 149477108U, 3482810411U, 3493320483U, 0xFFFFFFFFU};
-constexpr std::array<std::int32_t, 22> stream_lengths{
-    -7, 0, 1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 257, 1000, 4099, 100003};
-
-TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
-  for (const std::uint32_t start : stream_starts) {
-    for (const std::int32_t points : stream_lengths) {
-      EXPECT_EQ(count_stream_hits(GetParam(), start, points),
-                reference::stream_hits(start, points < 0 ? 0 : points))
-          << "state " << start << ", " << points << " points";
-    }
-  }
-}
-
-// Real streams seldom come near enough the circle to need the exact test, so
-// widen the band until many or all points go through it.
-TEST_P(LaneKernel, ExactPathAgreesWhenTheBandIsWidened) {
-  const std::array wide_bands{
-      near_circle_band{11718, 19531},       // about half of the points
-      near_circle_band{16359, 2147483647},  // no sure misses
-      near_circle_band{-1, 2147483647},     // every point
-  };
-  for (const near_circle_band band : wide_bands) {
-    for (const std::uint32_t start : {0U, 26020319U}) {
-      for (const std::int32_t points : {33, 4099, 50000}) {
-        EXPECT_EQ(count_stream_hits(GetParam(), start, points, band),
-                  reference::stream_hits(start, points))
-            << "band " << band.inside_at_most << ".." << band.outside_above << ", state " << start;
-      }
-    }
-  }
-}
 
 // With both limits at one value the coarse test decides every point alone:
 // a hit exactly when R, from the top 11 bits of the point's two rand_r
@@ -73,6 +34,100 @@ std::int32_t points_with_coarse_radius_at_most(unsigned int state, std::int32_t 
     count += radius <= static_cast<std::uint32_t>(limit) ? 1 : 0;
   }
   return count;
+}
+
+// Rows of streams, each counted from every start at every length, by every
+// form a path counts in, against the reference loop.  Bands whose outside
+// limit lies at or below the inside one leave no point near: there the coarse
+// test alone decides, on whole rounds, and the count is the points whose
+// coarse radius is at most the inside limit.
+struct stream_row {
+  const char* what;
+  near_circle_band band;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::int32_t> lengths;
+};
+
+constexpr std::uint32_t seed_of_thread(std::uint32_t thread) { return thread * 123456789U; }
+
+std::vector<std::uint32_t> seeds_of_threads_below(std::uint32_t team) {
+  std::vector<std::uint32_t> seeds;
+  seeds.reserve(team);
+  for (std::uint32_t thread = 0; thread < team; ++thread) {
+    seeds.push_back(seed_of_thread(thread));
+  }
+  return seeds;
+}
+
+std::vector<stream_row> stream_rows() {
+  // Threads 0, 1, 35 (seed wrapped past 2^32), 36 and 63, an arbitrary state
+  // and the all-ones state.
+  const std::vector<std::uint32_t> starts{0U,          123456789U,  26020319U,  149477108U,
+                                          3482810411U, 3493320483U, 0xFFFFFFFFU};
+  const std::vector<std::uint32_t> two_starts{26020319U, 0xFFFFFFFFU};
+  // Counts below, at and around a round's lanes (one on the scalar target,
+  // 32 on SSSE3, SSE4 and NEON, 64 on AVX2 and AVX-512), and long enough to
+  // cross many rounds.
+  const std::vector<std::int32_t> lengths{-7, 0,  1,  3,  4,   5,   15,  16,  17,   31,   32,
+                                          33, 63, 64, 65, 127, 128, 129, 257, 1000, 4099, 100003};
+  const std::vector<std::int32_t> few_lengths{33, 65, 129, 4099, 50000};
+  const std::vector<std::int32_t> whole_rounds{4096, 1 << 17};
+  return {
+      {"proven band", proven_band, starts, lengths},
+      // Real streams seldom come near enough the circle to need the exact
+      // test, so these bands send many points, or all, to it.
+      {"about half of the points near", near_circle_band{11718, 19531}, two_starts, few_lengths},
+      {"no sure misses", near_circle_band{16359, 2147483647}, two_starts, few_lengths},
+      {"every point near", near_circle_band{-1, 2147483647}, two_starts, few_lengths},
+      {"limits at one value", near_circle_band{16370, 16370}, two_starts, whole_rounds},
+      {"outside limit below the inside one", near_circle_band{16383, 9000}, two_starts,
+       whole_rounds},
+      // The quotas of teams of 40 and 64 threads drawing 200003 samples, on
+      // those threads' seeds, and a team of one.
+      {"teams' quotas", proven_band, seeds_of_threads_below(64), {3125, 3126, 5000, 5001}},
+      {"a team of one", proven_band, {seed_of_thread(0)}, {200003}},
+  };
+}
+
+// The ways a path counts: through the path (a target's own verdict form), and
+// for a kernel also in Highway's portable form, which its own may shortcut.
+struct counting_form {
+  const char* name;
+  bool portable;
+};
+
+std::vector<counting_form> counting_forms(sampler_path path) {
+  if (path == sampler_path::literal) {
+    return {{"literal loop", false}};
+  }
+  return {{"own form", false}, {"portable form", true}};
+}
+
+TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
+  for (const counting_form form : counting_forms(GetParam())) {
+    const lane_kernel portable =
+        form.portable ? portable_kernel_for_target(GetParam().target) : nullptr;
+    ASSERT_TRUE(!form.portable || portable != nullptr);
+    for (const stream_row& row : stream_rows()) {
+      const bool coarse_only = row.band.outside_above <= row.band.inside_at_most;
+      if (coarse_only && GetParam() == sampler_path::literal) {
+        continue;  // the literal loop has no coarse test
+      }
+      for (const std::uint32_t start : row.starts) {
+        for (const std::int32_t points : row.lengths) {
+          const std::int32_t expected =
+              coarse_only
+                  ? points_with_coarse_radius_at_most(start, points, row.band.inside_at_most)
+                  : reference::stream_hits(start, std::max(points, 0));
+          const std::int32_t counted = form.portable
+                                           ? portable(start, points, row.band)
+                                           : count_stream_hits(GetParam(), start, points, row.band);
+          EXPECT_EQ(counted, expected) << form.name << ", " << row.what << ", state " << start
+                                       << ", " << points << " points";
+        }
+      }
+    }
+  }
 }
 
 TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
@@ -109,55 +164,6 @@ TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
     EXPECT_EQ(count_stream_hits(GetParam(), start, shortest, coarse_only),
               points_with_coarse_radius_at_most(start, shortest, 0))
         << "state " << start << ", one round";
-  }
-}
-
-// Each kernel reads its verdict masks one way by default; both ways are
-// compiled for every target, and each must count what the reference loop
-// counts, with the proven band and with bands that send many points, or all,
-// to the exact test.
-TEST_P(LaneKernel, BothVerdictFormsCountTheSameHitsAsTheReferenceLoop) {
-  if (GetParam() == sampler_path::literal) {
-    GTEST_SKIP() << "the literal loop reads no verdict masks";
-  }
-  // The last two bands leave no point near: one with both limits at one
-  // value, one whose outside limit lies below its inside one (inside decides
-  // first); there the coarse test alone decides, on whole rounds.
-  const std::array bands{proven_band, near_circle_band{11718, 19531},
-                         near_circle_band{-1, 2147483647}, near_circle_band{16370, 16370},
-                         near_circle_band{16383, 9000}};
-  const std::array any_lengths{65, 129, 4099, 100003};
-  const std::array whole_rounds{4096, 1 << 17};
-  for (const bool portable : {false, true}) {
-    const lane_kernel kernel = portable ? portable_kernel_for_target(GetParam().target)
-                                        : kernel_for_target(GetParam().target);
-    ASSERT_NE(kernel, nullptr);
-    for (const near_circle_band band : bands) {
-      const bool coarse_only = band.outside_above <= band.inside_at_most;
-      for (const std::uint32_t start : {26020319U, 0xFFFFFFFFU}) {
-        for (const std::int32_t points :
-             coarse_only ? std::span<const int>(whole_rounds) : std::span<const int>(any_lengths)) {
-          const std::int32_t expected =
-              coarse_only ? points_with_coarse_radius_at_most(start, points, band.inside_at_most)
-                          : reference::stream_hits(start, points);
-          EXPECT_EQ(kernel(start, points, band), expected)
-              << (portable ? "portable form" : "own form") << ", band " << band.inside_at_most
-              << ".." << band.outside_above << ", state " << start << ", " << points << " points";
-        }
-      }
-    }
-  }
-}
-
-TEST_P(LaneKernel, ReproducesWholeTeamsThreadByThread) {
-  for (const std::int32_t team : {1, 40, 64}) {
-    const std::int32_t npoints = 200003;
-    for (std::int32_t thread = 0; thread < team; ++thread) {
-      const std::int32_t quota = thread_quota(npoints, team, thread);
-      EXPECT_EQ(count_stream_hits(GetParam(), thread_seed(thread), quota),
-                reference::stream_hits(static_cast<unsigned int>(thread) * 123456789U, quota))
-          << "thread " << thread << " of " << team;
-    }
   }
 }
 
