@@ -69,7 +69,9 @@ TEST(LaneKernelTargets, EveryCompiledTargetHasAnEntryOfItsOwn) {
 
 // The targets each Highway release compiles by default, by architecture, as
 // Debian ships them (1.0.x in Debian 12, 1.2.x in Debian 13) and as the
-// README, the man page and docs/design.md list them.
+// README, the man page and docs/design.md list them.  Its portable fallback
+// is SCALAR or EMU128 as Highway judges the compiler (1.0 takes SCALAR with
+// g++ 12, EMU128 with clang), one entry here.
 struct release_targets {
   int major;
   int minor;
@@ -90,16 +92,17 @@ std::string_view this_architecture() {
 }
 
 TEST(LaneKernelTargets, HoldsTheTargetsOfItsHighwayRelease) {
+  const std::string fallback = "SCALAR or EMU128";
   const std::vector<release_targets> releases{
-      {1, 0, "x86-64", {"SCALAR", "SSSE3", "SSE4", "AVX2", "AVX3"}},
+      {1, 0, "x86-64", {fallback, "SSSE3", "SSE4", "AVX2", "AVX3"}},
       {1, 2, "x86-64", {"SSE2", "SSSE3", "SSE4", "AVX2", "AVX3", "AVX3_ZEN4", "AVX3_SPR"}},
       {1, 0, "aarch64", {"NEON", "SVE", "SVE2", "SVE_256", "SVE2_128"}},
       {1,
        2,
        "aarch64",
        {"NEON_WITHOUT_AES", "NEON", "NEON_BF16", "SVE", "SVE2", "SVE_256", "SVE2_128"}},
-      {1, 0, "s390x", {"SCALAR"}},
-      {1, 2, "s390x", {"EMU128"}},
+      {1, 0, "s390x", {fallback}},
+      {1, 2, "s390x", {fallback}},
   };
   const auto release = std::ranges::find_if(releases, [](const release_targets& row) {
     return row.major == HWY_MAJOR && row.minor == HWY_MINOR &&
@@ -114,7 +117,8 @@ TEST(LaneKernelTargets, HoldsTheTargetsOfItsHighwayRelease) {
   }
   std::set<std::string> compiled;
   for (const std::int64_t target : kernel_targets_compiled()) {
-    compiled.insert(hwy::TargetName(target));
+    const bool portable = target == HWY_SCALAR || target == HWY_EMU128;
+    compiled.insert(portable ? fallback : hwy::TargetName(target));
   }
   EXPECT_EQ(compiled, release->names);
 }
