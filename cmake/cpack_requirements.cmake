@@ -18,4 +18,14 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     message(FATAL_ERROR "the Debian package needs ${quorvane_missing}: run scripts/package "
       "(which installs what is missing), or as root: apt-get install ${quorvane_missing}")
   endif()
+  # A cross build's package is for the target, in Debian's name for it (arm64
+  # for aarch64-linux-gnu), and dpkg-shlibdeps looks up that architecture's
+  # libraries.
+  if(CPACK_QUORVANE_TARGET_TRIPLET)
+    execute_process(
+      COMMAND dpkg-architecture -t "${CPACK_QUORVANE_TARGET_TRIPLET}" -q DEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+  endif()
 endif()

@@ -40,6 +40,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack names the build machine's architecture; a cross build's package is
+# the target's (cmake/cpack_requirements.cmake asks dpkg-architecture).
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_QUORVANE_TARGET_TRIPLET "${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 quorvane draws points in the unit square, each thread of an OpenMP team

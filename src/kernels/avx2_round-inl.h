@@ -29,10 +29,11 @@
 #include "kernels/near_log-inl.h"
 #include "rand_r_generator.hpp"
 
+// Only the AVX2 pass opens a target region: a region with no function in it
+// is a warning on clang.
+#if HWY_TARGET == HWY_AVX2
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
-
-#if HWY_TARGET == HWY_AVX2
 
 // What the round's instructions read besides the states: the jump to y's
 // first state (scaled), the mask of 16 H, and the verdicts' limits.
@@ -116,9 +117,8 @@ HWY_INLINE void avx2_round(__m256i& s0, __m256i& s1, __m256i& s2, __m256i& s3, _
 #undef QUORVANE_STEP
 #undef QUORVANE_SQUARED_TOP
 
-#endif  // HWY_TARGET == HWY_AVX2
-
 }  // namespace quorvane::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
+#endif  // HWY_TARGET == HWY_AVX2
 
 #endif  // per-target include guard

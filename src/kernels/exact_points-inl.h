@@ -13,6 +13,7 @@
 #include <hwy/highway.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,9 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
   const hn::Repartition<std::int64_t, state_tag> wide;
   const std::size_t vector_lanes = hn::Lanes(states);
   const auto odd_lanes = [&](state_vector values) HWY_ATTR {
+    if constexpr (std::endian::native == std::endian::big) {
+      return hn::DupOdd(values);  // there an odd lane is a wide lane's lower half
+    }
     return hn::BitCast(states, hn::ShiftRight<32>(hn::BitCast(wide, values)));
   };
   const auto sum_of_squares = [&](state_vector x, state_vector y) HWY_ATTR {

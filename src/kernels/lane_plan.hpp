@@ -25,6 +25,11 @@
 //
 // The lane count is a run-time value: a scalable vector's width is known only
 // on the processor that runs it.
+//
+// What takes a lane count, or lanes to fill, is always inlined into the
+// kernel that calls it: to g++ 14 an SVE kernel's lane count is a constant
+// of that target, and a copy of a helper specialised to it outside the
+// target's code fails to compile.
 
 #include <array>
 #include <cstddef>
@@ -44,7 +49,8 @@ struct lane_plan {
   std::int32_t tail_points;
 };
 
-constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points, std::int32_t lanes) {
+[[gnu::always_inline]] constexpr lane_plan plan_lanes(std::uint32_t state, std::int32_t points,
+                                                      std::int32_t lanes) {
   lane_plan plan{};
   points = points < 0 ? 0 : points;  // nothing is drawn for a count below 1
   plan.points_per_lane = points / lanes;
@@ -71,8 +77,8 @@ inline constexpr auto points_ahead = [] {
 // where lane k's points begin, k jumps of `lane_to_lane` from the first.
 // Eight chains of jumps side by side, each of eight lanes a step: a single
 // chain would wait for each multiply before the next.
-constexpr void fill_lane_x_first_states(std::uint32_t state, lcg_step lane_to_lane,
-                                        std::span<std::uint32_t> lane_x_first_states) {
+[[gnu::always_inline]] constexpr void fill_lane_x_first_states(
+    std::uint32_t state, lcg_step lane_to_lane, std::span<std::uint32_t> lane_x_first_states) {
   constexpr std::size_t chains = 8;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
   lcg_step by_chains{1U, 0U};
@@ -88,8 +94,8 @@ constexpr void fill_lane_x_first_states(std::uint32_t state, lcg_step lane_to_la
 }
 
 // Lane k's starting value: first + k * step (mod 2^32).
-constexpr void fill_lanes_in_progression(std::uint32_t first, std::uint32_t step,
-                                         std::span<std::uint32_t> lane_x_first_states) {
+[[gnu::always_inline]] constexpr void fill_lanes_in_progression(
+    std::uint32_t first, std::uint32_t step, std::span<std::uint32_t> lane_x_first_states) {
   std::uint32_t lane_state = first;
   for (auto& lane_x_first_state : lane_x_first_states) {
     lane_x_first_state = lane_state;
@@ -114,7 +120,8 @@ constexpr lane_progression x_first_states_of_point(segment_run run, std::int32_t
 
 // A round's move of lanes that hold one point of `lanes` consecutive streams
 // of a progression of `step`: on to the same point `lanes` streams further.
-constexpr lcg_step jump_across_streams(std::uint32_t step, std::int32_t lanes) {
+[[gnu::always_inline]] constexpr lcg_step jump_across_streams(std::uint32_t step,
+                                                              std::int32_t lanes) {
   return {1U, static_cast<std::uint32_t>(lanes) * step};
 }
 

@@ -13,6 +13,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +74,12 @@ template <class D>
 HWY_INLINE hn::Vec<hn::Repartition<std::int16_t, D>> top_bits_times_16(D d, hn::Vec<D> low,
                                                                        hn::Vec<D> high) {
   const hn::Repartition<std::int16_t, D> halves;
+  if constexpr (std::endian::native == std::endian::big) {
+    // There a lane's upper 16 bits are its even half (s390x's EMU128 target).
+    const auto merged =
+        hn::OddEven(hn::BitCast(halves, hn::ShiftLeftBytes<2>(d, high)), hn::BitCast(halves, low));
+    return hn::And(merged, hn::Set(halves, top_bits_mask_16));
+  }
   const auto merged =
       hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(d, low)));
   return hn::And(merged, hn::Set(halves, top_bits_mask_16));

@@ -22,9 +22,10 @@ namespace quorvane {
 namespace {
 
 // What every processor runs: the target the compiler was told to assume and
-// the portable ones written without vector instructions.
+// the portable ones written without vector instructions; on x86-64 also SSE2
+// (Highway 1.2 defines its bit on every architecture).
 constexpr std::int64_t always_runnable = HWY_STATIC_TARGET | HWY_EMU128 | HWY_SCALAR
-#if defined(HWY_SSE2)
+#if defined(HWY_SSE2) && HWY_ARCH_X86_64
                                          | HWY_SSE2
 #endif
     ;
@@ -77,6 +78,13 @@ std::int64_t arm_targets() {
 #endif
   // Highway's NEON target uses the AES instructions too.
   targets |= (hwcap & HWCAP_AES) != 0 ? HWY_NEON : 0;
+#if defined(HWY_NEON_BF16)
+  // Highway 1.2's NEON_BF16: NEON's, with half-precision vectors, dot products and bfloat16.
+  constexpr unsigned long neon_bf16_group = HWCAP_AES | HWCAP_ASIMDHP | HWCAP_ASIMDDP;
+  const bool neon_bf16 =
+      (hwcap & neon_bf16_group) == neon_bf16_group && (hwcap2 & HWCAP2_BF16) != 0;
+  targets |= neon_bf16 ? HWY_NEON_BF16 : 0;
+#endif
   const bool sve = (hwcap & HWCAP_SVE) != 0;
   const bool sve2 = (hwcap2 & HWCAP2_SVE2) != 0 && (hwcap2 & HWCAP2_SVEAES) != 0;
   const std::int64_t vector_bytes = sve ? sve_vector_bytes() : 0;

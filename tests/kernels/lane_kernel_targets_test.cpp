@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <hwy/highway.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
@@ -76,6 +81,62 @@ TEST(LaneKernelTargets, GroupsOfStreamsFillWholeRounds) {
       EXPECT_EQ(common_lanes_per_round % lanes, 0U) << hwy::TargetName(target) << ": " << lanes;
     }
   }
+}
+
+// The targets each Highway release compiles by default, by architecture, as
+// Debian ships them (1.0.x in Debian 12, 1.2.x in Debian 13) and as the
+// README, the man page and docs/design.md list them.  Its portable fallback
+// is SCALAR or EMU128 as Highway judges the compiler (1.0 takes SCALAR with
+// g++ 12, EMU128 with clang), one entry here.
+struct release_targets {
+  int major;
+  int minor;
+  std::string_view architecture;
+  std::set<std::string> names;
+};
+
+std::string_view this_architecture() {
+#if HWY_ARCH_X86_64
+  return "x86-64";
+#elif HWY_ARCH_ARM_A64
+  return "aarch64";
+#elif HWY_ARCH_S390X
+  return "s390x";
+#else
+  return "other";
+#endif
+}
+
+TEST(LaneKernelTargets, HoldsTheTargetsOfItsHighwayRelease) {
+  const std::string fallback = "SCALAR or EMU128";
+  const std::vector<release_targets> releases{
+      {1, 0, "x86-64", {fallback, "SSSE3", "SSE4", "AVX2", "AVX3"}},
+      {1, 2, "x86-64", {"SSE2", "SSSE3", "SSE4", "AVX2", "AVX3", "AVX3_ZEN4", "AVX3_SPR"}},
+      {1, 0, "aarch64", {"NEON", "SVE", "SVE2", "SVE_256", "SVE2_128"}},
+      {1,
+       2,
+       "aarch64",
+       {"NEON_WITHOUT_AES", "NEON", "NEON_BF16", "SVE", "SVE2", "SVE_256", "SVE2_128"}},
+      {1, 0, "s390x", {fallback}},
+      {1, 2, "s390x", {fallback}},
+  };
+  const auto release = std::ranges::find_if(releases, [](const release_targets& row) {
+    return row.major == HWY_MAJOR && row.minor == HWY_MINOR &&
+           row.architecture == this_architecture();
+  });
+#ifdef HWY_COMPILE_ONLY_STATIC
+  GTEST_SKIP() << "a build for the baseline target alone";
+#endif
+  if (release == releases.end()) {
+    GTEST_SKIP() << "no list for Highway " << HWY_MAJOR << "." << HWY_MINOR << " on "
+                 << this_architecture();
+  }
+  std::set<std::string> compiled;
+  for (const std::int64_t target : kernel_targets_compiled()) {
+    const bool portable = target == HWY_SCALAR || target == HWY_EMU128;
+    compiled.insert(portable ? fallback : hwy::TargetName(target));
+  }
+  EXPECT_EQ(compiled, release->names);
 }
 
 TEST(LaneKernelTargets, ATargetThisBuildDoesNotHoldHasNoEntry) {
