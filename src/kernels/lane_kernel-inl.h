@@ -66,6 +66,12 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
   return count_stream_hits_with_lanes(state, points, band);
 }
 
+static HWY_NOINLINE std::int32_t count_stream_hits_in_vector_operations(std::uint32_t state,
+                                                                        std::int32_t points,
+                                                                        near_circle_band band) {
+  return count_stream_hits_with_lanes(state, points, band);
+}
+
 // One lane holds one stream at a time: the runs' streams in turn.
 static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
                                                             near_circle_band band) {
@@ -111,7 +117,7 @@ inline constexpr auto next_point_jumps_by_rounds = [] {
 // points, one a lane (`PointRuns`: `round_jump` is then to_next_point), or
 // one point of many streams side by side (`round_jump` then adds a constant,
 // the move across streams).
-template <verdict_form Form, bool PointRuns>
+template <verdict_form Form, bool PointRuns, bool AsmRound = true>
 static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
                                                    lcg_step round_jump, std::int32_t round_count,
                                                    near_circle_band band) {
@@ -159,8 +165,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // With runs of points, the next x state is also y's state moved on by the
   // jump to y: AVX2 takes it so, which leaves it one constant fewer to hold
   // in registers.  The others jump from x, which keeps y off the chain of
-  // jumps: SSSE3's 32-bit multiplies are emulated and slow, and its kernel
-  // ran at 0.92 with the longer chain (AMD Zen 3).
+  // jumps, where SSSE3's emulated multiplies are slow.
   constexpr bool next_from_y = PointRuns && HWY_TARGET == HWY_AVX2;
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
@@ -196,8 +201,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     std::size_t inside = 0;
     std::size_t entries = 0;
     // Two rounds an iteration: one loop test for both, and the compiler
-    // schedules across the pair (AMD Zen 3: the AVX2 loop alone 2 % faster,
-    // the SSSE3 kernel 2 %).
+    // schedules across the pair.
 #pragma GCC unroll 2
     for (std::size_t round = 0; round < block_rounds; ++round) {
       // Written where the next listed round goes: kept only if a point is near.
@@ -205,7 +209,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       round_words words;
 #if HWY_TARGET == HWY_AVX2
       // The same round as below, in registers only (avx2_round-inl.h).
-      if constexpr (next_from_y && Form == verdict_form::packed_pairs) {
+      if constexpr (AsmRound && next_from_y && Form == verdict_form::packed_pairs) {
         avx2_round(states_0.raw, states_1.raw, states_2.raw, states_3.raw, states_4.raw,
                    states_5.raw, states_6.raw, states_7.raw, round_constants, words);
       } else
@@ -276,7 +280,7 @@ class points_for_the_exact_test {
 
 // The whole rounds of a stream in the lanes; what does not fill a round
 // goes to `by_exact_test`.
-template <verdict_form Form>
+template <verdict_form Form, bool AsmRound = true>
 static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
                                                         near_circle_band band,
                                                         points_for_the_exact_test& by_exact_test) {
@@ -291,15 +295,16 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
   const std::span lanes(lane_states.data(), round_lanes);
   fill_lane_x_first_states(state, plan.lane_to_lane, lanes);
   by_exact_test.add_stream(plan.tail_state, plan.tail_points);
-  return count_rounds_hits<Form, true>(lanes, to_next_point, plan.points_per_lane, band);
+  return count_rounds_hits<Form, true, AsmRound>(lanes, to_next_point, plan.points_per_lane, band);
 }
 
 // The whole stream: its rounds in the lanes, then its tail.
-template <verdict_form Form>
+template <verdict_form Form, bool AsmRound = true>
 static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
                                                           near_circle_band band) {
   points_for_the_exact_test tail;
-  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
+  const std::int32_t in_rounds =
+      count_stream_rounds_hits<Form, AsmRound>(state, points, band, tail);
   return in_rounds + tail.hits();
 }
 
@@ -374,6 +379,14 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
 static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
                                                             near_circle_band band) {
   return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
+}
+
+// The same kernel with AVX2's round in Highway's operations rather than in
+// asm (elsewhere the same kernel): the benchmark weighs the asm by it.
+static HWY_NOINLINE std::int32_t count_stream_hits_in_vector_operations(std::uint32_t state,
+                                                                        std::int32_t points,
+                                                                        near_circle_band band) {
+  return count_stream_hits_in_lanes<preferred_verdict_form, false>(state, points, band);
 }
 
 static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
