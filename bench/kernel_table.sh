@@ -43,19 +43,28 @@ taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" --benchmark_e
 clock_after=$(taskset -c "$core" "$clock")
 # Which pipes the AVX2 round's instructions take on this core (nothing where
 # there is no AVX2).
-taskset -c "$core" "$ports" >"$scratch/ports.tsv"
+# The least of three runs of each timing: the one other work disturbed least.
+for run in 1 2 3; do taskset -c "$core" "$ports"; done |
+  awk -F '\t' '{ key = $1 "\t" $2; if (!(key in alone)) { order[++keys] = key; alone[key] = $3; multiply[key] = $4; four[key] = $5 }
+      if ($3 < alone[key]) alone[key] = $3; if ($4 < multiply[key]) multiply[key] = $4; if ($5 < four[key]) four[key] = $5 }
+    END { for (i = 1; i <= keys; ++i) printf "%s\t%s\t%s\t%s\n", order[i], alone[order[i]], multiply[order[i]], four[order[i]] }' \
+  >"$scratch/ports.tsv"
 ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + b) / 2 }')
 
 # Path, count and median points per second of the benchmarks named
 # PREFIX/<path>/<count>, in the order the benchmark ran them.
+# The repetitions ran interleaved: the medians come in the order the benchmarks were registered.
+medians() {
+  jq '[.benchmarks[] | select(.aggregate_name == "median")] | sort_by(.family_index, .per_family_instance_index)' \
+    "$scratch/bench.json"
+}
 rates_of() {  # PREFIX
-  jq -r --arg prefix "$1/" '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith($prefix)))
-    | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' "$scratch/bench.json"
+  medians | jq -r --arg prefix "$1/" '.[] | select(.run_name | startswith($prefix))
+    | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv'
 }
 rates_of stream_of_points >"$scratch/rates.tsv"
-jq -r '.benchmarks[] | select(.aggregate_name == "median"
-    and (.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)")))
-  | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
+medians | jq -r '.[] | select(.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)"))
+  | [.run_name, .real_time, .time_unit] | @tsv' >"$scratch/checks.tsv"
 # One chunk of a huge team's streams, counted in one call: path, points a
 # stream, points per second.
 rates_of chunk_of_streams >"$scratch/chunks.tsv"
@@ -147,7 +156,8 @@ loop_alone() {  # TARGET
     function vector(operand) { return operand ~ ("^%" width) }
     function mask(operand) { return operand ~ /^%k[0-7]/ }
     { for (i = 0; i < 32; ++i) if (index($0, "%" width i ",") || index($0, "%" width i "{") || $0 ~ ("%" width i "$")) used[i] = 1 }
-    ($0 ~ ("%" width) || $1 ~ /^k/) && $1 != "loop:" && $1 !~ /^vzero/ && !($1 ~ /^vmov/ && $0 !~ /\{/) {
+    # Every vector instruction but stores (the moves between registers shape the chains).
+    ($0 ~ ("%" width) || $1 ~ /^k/) && $1 != "loop:" && $1 !~ /^vzero/ && !($1 ~ /^vmov/ && $0 ~ /\)$/) {
       operands = substr($0, index($0, $1) + length($1)); sub(/^ +/, "", operands)
       # Split at the commas outside a memory operand.
       n = 0; depth = 0; operand = ""

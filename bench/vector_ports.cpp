@@ -73,6 +73,8 @@ namespace {
 #define QUORVANE_Z_VPMOVB2M(d) "vpmovb2m %%zmm12, " QUORVANE_K_TO(d)
 #define QUORVANE_Z_VPCMPNLEB(d) "vpcmpnleb %%zmm12, %%zmm13, " QUORVANE_K_TO(d)
 #define QUORVANE_Z_VPTERNLOGQ(d) "vpternlogq $0x0f, %%zmm12, %%zmm13, " QUORVANE_Z_TO(d)
+#define QUORVANE_Z_VPERMT2W(d) "vpermt2w %%zmm12, %%zmm13, " QUORVANE_Z_TO(d)
+#define QUORVANE_Z_VMOVDQA64(d) "vmovdqa64 %%zmm12, " QUORVANE_Z_TO(d)
 #define QUORVANE_Z_VPANDD(d) "vpandd %%zmm12, %%zmm13, " QUORVANE_Z_TO(d)
 #define QUORVANE_Z_VPBLENDMW(d) "vpblendmw %%zmm12, %%zmm13, %%zmm" #d "%{%%k1%}\n\t"
 #define QUORVANE_Z_VMOVDQU16(d) "vmovdqu16 %%zmm12, %%zmm" #d "%{%%k1%}\n\t"
@@ -217,6 +219,8 @@ void time_every_512_bit_instruction(double ghz) {
   QUORVANE_Z_TIMED("vpmulld", QUORVANE_Z_VPMULLD)
   QUORVANE_Z_TIMED("vpmulhw", QUORVANE_Z_VPMULHW)
   QUORVANE_Z_TIMED("vpsrldq", QUORVANE_Z_VPSRLDQ)
+  QUORVANE_Z_TIMED("vpermt2w", QUORVANE_Z_VPERMT2W)
+  QUORVANE_Z_TIMED("vmovdqa64", QUORVANE_Z_VMOVDQA64)
   QUORVANE_Z_TIMED("kandnd", QUORVANE_Z_KANDND)
   QUORVANE_Z_TIMED("kord", QUORVANE_Z_KORD)
   QUORVANE_Z_TIMED("kmovd", QUORVANE_Z_KMOVD)
