@@ -94,8 +94,7 @@ benchmark::internal::Benchmark* register_for_path(const char* prefix, sampler_pa
 }
 
 // The same kernels with the portable verdicts, beside the target's own
-// choice, to show what a shortcut gains; with AVX2's round in Highway's
-// operations, beside the asm; and with a band that leaves no point near the
+// choice, to show what a shortcut gains; and with a band that leaves no point near the
 // circle: every round is sure, so no exact test runs and the rate is the
 // round loop's own, the figure to hold against the loop's bound.
 void register_kernel_variants(sampler_path path) {
@@ -104,13 +103,6 @@ void register_kernel_variants(sampler_path path) {
       ->Arg(short_run)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
-  if (path_name(path) == "AVX2") {
-    register_for_path(
-        "stream_of_points_round_in_vector_operations", path, stream_of_points_of_kernel,
-        quorvane::vector_operations_kernel_for_target(path.target), quorvane::proven_band)
-        ->Arg(thread_share)
-        ->Unit(benchmark::kMillisecond);
-  }
   constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
   register_for_path("stream_of_points_all_sure", path, stream_of_points_of_kernel,
                     quorvane::kernel_for_target(path.target), every_point_inside)

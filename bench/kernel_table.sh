@@ -70,16 +70,6 @@ medians | jq -r '.[] | select(.run_name | test("^(generator_self_check|path_self
 rates_of chunk_of_streams >"$scratch/chunks.tsv"
 # The same kernels with the portable verdicts, where x86 takes its shortcut.
 rates_of stream_of_points_portable_verdicts >"$scratch/portable.tsv"
-# AVX2's round in asm against the same round in Highway's operations, in
-# turn, nine times: the median of the pairs' ratios and their range.
-if [[ -n $(rates_of stream_of_points_round_in_vector_operations) ]]; then
-  for pair in 1 2 3 4 5 6 7 8 9; do
-    taskset -c "$core" "$bench" --benchmark_format=json \
-      --benchmark_filter='^stream_of_points(_round_in_vector_operations)?/AVX2/140000000$' |
-      jq -r '[.benchmarks[] | .points_per_second] | "\(.[0] / .[1])"'
-  done | sort -g | awk '{ r[NR] = $1 } END { printf "%.3f\t%.3f\t%.3f\n", r[(NR + 1) / 2], r[1], r[NR] }' \
-    >"$scratch/operations.tsv"
-fi
 [[ -s $scratch/rates.tsv ]] || { echo "the benchmark reported no stream_of_points rates" >&2; exit 1; }
 
 # The kernel's round loop for one target, as llvm-mca reads it: among the
@@ -349,11 +339,6 @@ awk -F '\t' -v ghz="$ghz" '
         { printf "%s%s at %s %.2f G/s (%.2f of its own form)", (FNR > 1 ? ", " : ""), $1, $2,
             $3 / 1e9, (own[$1, $2] > 0 ? $3 / own[$1, $2] : 0) }' "$scratch/rates.tsv" "$scratch/portable.tsv")."
     echo
-  fi
-  if [[ -s $scratch/operations.tsv ]]; then
-    awk -F '\t' '{
-        printf "AVX2'\''s round as one block of asm (`src/kernels/avx2_round-inl.h`) against the same round in Highway'\''s operations, at 140000000 points, nine pairs of runs in turn: the asm kernel %.3f times as fast (%.3f–%.3f).\n\n", $1, $2, $3
-      }' "$scratch/operations.tsv"
   fi
   if [[ -s $scratch/chunks.tsv ]]; then
     echo "A chunk of a huge team's run as the program cuts it (whole groups of short streams, 2^18 points of long ones: \`src/work_chunks.hpp\`), counted in one call, by points a stream (points per second):" \

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <span>
 
-#include "kernels/avx2_round-inl.h"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
@@ -63,12 +62,6 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
 static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
                                                                           std::int32_t points,
                                                                           near_circle_band band) {
-  return count_stream_hits_with_lanes(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_stream_hits_in_vector_operations(std::uint32_t state,
-                                                                        std::int32_t points,
-                                                                        near_circle_band band) {
   return count_stream_hits_with_lanes(state, points, band);
 }
 
@@ -117,7 +110,7 @@ inline constexpr auto next_point_jumps_by_rounds = [] {
 // points, one a lane (`PointRuns`: `round_jump` is then to_next_point), or
 // one point of many streams side by side (`round_jump` then adds a constant,
 // the move across streams).
-template <verdict_form Form, bool PointRuns, bool AsmRound = true>
+template <verdict_form Form, bool PointRuns>
 static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
                                                    lcg_step round_jump, std::int32_t round_count,
                                                    near_circle_band band) {
@@ -191,9 +184,6 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // reloaded every round.)
   const verdict_limits limits = limits_of(band);
   const entry_layout layout = layout_of_entry();
-#if HWY_TARGET == HWY_AVX2
-  const avx2_round_constants round_constants = avx2_round_constants_of(to_y, limits);
-#endif
   std::int32_t hits = 0;
   for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
@@ -207,23 +197,14 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
       // Written where the next listed round goes: kept only if a point is near.
       std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
       round_words words;
-#if HWY_TARGET == HWY_AVX2
-      // The same round as below, in registers only (avx2_round-inl.h).
-      if constexpr (AsmRound && next_from_y && Form == verdict_form::packed_pairs) {
-        avx2_round(states_0.raw, states_1.raw, states_2.raw, states_3.raw, states_4.raw,
-                   states_5.raw, states_6.raw, states_7.raw, round_constants, words);
-      } else
-#endif
-      {
-        // Named in turn: the order of a call's arguments is the compiler's.
-        const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
-        const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
-        record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
-        if constexpr (eight_vectors) {
-          const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
-          const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
-          record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
-        }
+      // Named in turn: the order of a call's arguments is the compiler's.
+      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
+      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
+      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
+      if constexpr (eight_vectors) {
+        const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
+        const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
+        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
       }
       const round_tally tally =
           finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);
@@ -280,7 +261,7 @@ class points_for_the_exact_test {
 
 // The whole rounds of a stream in the lanes; what does not fill a round
 // goes to `by_exact_test`.
-template <verdict_form Form, bool AsmRound = true>
+template <verdict_form Form>
 static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
                                                         near_circle_band band,
                                                         points_for_the_exact_test& by_exact_test) {
@@ -295,16 +276,15 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
   const std::span lanes(lane_states.data(), round_lanes);
   fill_lane_x_first_states(state, plan.lane_to_lane, lanes);
   by_exact_test.add_stream(plan.tail_state, plan.tail_points);
-  return count_rounds_hits<Form, true, AsmRound>(lanes, to_next_point, plan.points_per_lane, band);
+  return count_rounds_hits<Form, true>(lanes, to_next_point, plan.points_per_lane, band);
 }
 
 // The whole stream: its rounds in the lanes, then its tail.
-template <verdict_form Form, bool AsmRound = true>
+template <verdict_form Form>
 static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
                                                           near_circle_band band) {
   points_for_the_exact_test tail;
-  const std::int32_t in_rounds =
-      count_stream_rounds_hits<Form, AsmRound>(state, points, band, tail);
+  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
   return in_rounds + tail.hits();
 }
 
@@ -379,14 +359,6 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::u
 static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
                                                             near_circle_band band) {
   return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
-}
-
-// The same kernel with AVX2's round in Highway's operations rather than in
-// asm (elsewhere the same kernel): the benchmark weighs the asm by it.
-static HWY_NOINLINE std::int32_t count_stream_hits_in_vector_operations(std::uint32_t state,
-                                                                        std::int32_t points,
-                                                                        near_circle_band band) {
-  return count_stream_hits_in_lanes<preferred_verdict_form, false>(state, points, band);
 }
 
 static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(

@@ -31,8 +31,7 @@ static target_kernels kernels_of_this_target() {
           &count_runs_hits_with_lanes,
           &count_runs_hits_with_portable_verdicts,
           &hits_of_gathered_points,
-          geometry,
-          &count_stream_hits_in_vector_operations};
+          geometry};
 }
 
 }  // namespace quorvane::HWY_NAMESPACE
@@ -129,10 +128,6 @@ runs_kernel runs_kernel_for_target(std::int64_t target) {
 
 runs_kernel portable_runs_kernel_for_target(std::int64_t target) {
   return field_of_entry<&target_kernels::count_runs_hits_portably>(target);
-}
-
-lane_kernel vector_operations_kernel_for_target(std::int64_t target) {
-  return field_of_entry<&target_kernels::count_stream_hits_in_vector_operations>(target);
 }
 
 exact_test_kernel exact_test_for_target(std::int64_t target) {

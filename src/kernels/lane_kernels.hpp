@@ -32,9 +32,6 @@ using runs_kernel = std::int32_t (*)(std::span<const segment_run> runs, near_cir
 // target's own kernel takes a shortcut (x86); elsewhere the two
 // are one.  There so that the tests can run the portable form everywhere.
 lane_kernel portable_kernel_for_target(std::int64_t target);
-// The same kernel with AVX2's round in Highway's operations rather than in
-// asm (the same kernel elsewhere), for the benchmark to weigh the asm by.
-lane_kernel vector_operations_kernel_for_target(std::int64_t target);
 runs_kernel portable_runs_kernel_for_target(std::int64_t target);
 
 // The exact test of a target's kernel, for many points at once: the hits
@@ -67,7 +64,6 @@ struct target_kernels {
   runs_kernel count_runs_hits_portably;
   exact_test_kernel exact_hits;
   kernel_geometry geometry;
-  lane_kernel count_stream_hits_in_vector_operations;  // AVX2's round not in asm
 };
 
 // The table's entry for one target: a function of that target's code that
