@@ -26,37 +26,39 @@ namespace {
 
 using quorvane::sampler_path;
 
-void stream_of_points(benchmark::State& state, sampler_path path) {
+// The one body of the benchmarks of a stream: `count(seed, points)` on a
+// fresh stream each iteration, so that no path can profit from a repeated
+// input.
+template <class Count>
+void stream_benchmark(benchmark::State& state, Count count) {
   const auto points = static_cast<std::int32_t>(state.range(0));
   std::int32_t thread = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    // A fresh stream each time, so no path can profit from a repeated input.
-    benchmark::DoNotOptimize(
-        quorvane::count_stream_hits(path, quorvane::thread_seed(thread++), points));
+    benchmark::DoNotOptimize(count(quorvane::thread_seed(thread++), points));
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["points_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
+}
+
+void stream_of_points(benchmark::State& state, sampler_path path) {
+  stream_benchmark(state, [path](std::uint32_t seed, std::int32_t points) {
+    return quorvane::count_stream_hits(path, seed, points);
+  });
+}
+
+// A kernel of the path's target other than the one the program runs, or
+// with another band.
+void stream_of_points_of_kernel(benchmark::State& state, quorvane::lane_kernel kernel,
+                                quorvane::near_circle_band band) {
+  stream_benchmark(state, [kernel, band](std::uint32_t seed, std::int32_t points) {
+    return kernel(seed, points, band);
+  });
 }
 
 constexpr std::int64_t short_run = std::int64_t{1} << 20;
 constexpr std::int64_t thread_share = 140000000;  // about one thread's share of 2^31 - 1 on 15
 constexpr std::int64_t whole_range = 2147483647;
-
-// The same kernel with its verdicts in the portable form, beside the
-// target's own choice, to show what a shortcut gains.
-void stream_of_points_with_portable_verdicts(benchmark::State& state, sampler_path path) {
-  const quorvane::lane_kernel kernel = quorvane::portable_kernel_for_target(path.target);
-  const auto points = static_cast<std::int32_t>(state.range(0));
-  std::int32_t thread = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    benchmark::DoNotOptimize(
-        kernel(quorvane::thread_seed(thread++), points, quorvane::proven_band));
-  }
-  state.SetItemsProcessed(state.iterations() * points);
-  state.counters["points_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
-}
 
 // One chunk of a huge team's run, as the program cuts it (work_chunks.hpp):
 // a team of streams of range(0) points each, its chunks counted in turn,
@@ -82,43 +84,36 @@ void chunk_of_streams(benchmark::State& state, sampler_path path) {
   state.counters["points_per_second"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
 }
 
-// The kernel with a band that leaves no point near the circle: every round is
-// sure, so no exact test runs and the rate is the round loop's own, the
-// figure to hold against the loop's bound.
-void stream_of_sure_points(benchmark::State& state, sampler_path path) {
-  const quorvane::lane_kernel kernel = quorvane::kernel_for_target(path.target);
-  constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
-  const auto points = static_cast<std::int32_t>(state.range(0));
-  std::int32_t thread = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    benchmark::DoNotOptimize(kernel(quorvane::thread_seed(thread++), points, every_point_inside));
-  }
-  state.SetItemsProcessed(state.iterations() * points);
-  state.counters["points_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
-}
-
 // A benchmark of `function` on `path`, named `prefix`/<the path's name>.
 // Google Benchmark 1.7 (Debian 12) takes the name as a C string, 1.8 on as a
 // std::string, which a C string converts to.
-template <class Function>
-benchmark::internal::Benchmark* register_for_path(const char* prefix, Function function,
-                                                  sampler_path path) {
+template <class Function, class... Arguments>
+benchmark::internal::Benchmark* register_for_path(const char* prefix, sampler_path path,
+                                                  Function function, Arguments... arguments) {
   const std::string name = std::string(prefix) + "/" + std::string(path_name(path));
   const char* const c_name = name.c_str();
-  return benchmark::RegisterBenchmark(c_name, function, path);
+  return benchmark::RegisterBenchmark(c_name, function, arguments...);
 }
 
-void register_portable_verdicts(sampler_path path) {
-  register_for_path("stream_of_points_portable_verdicts", stream_of_points_with_portable_verdicts,
-                    path)
+// The same kernels with the portable verdicts, beside the target's own
+// choice, to show what a shortcut gains; and with a band that leaves no point near the
+// circle: every round is sure, so no exact test runs and the rate is the
+// round loop's own, the figure to hold against the loop's bound.
+void register_kernel_variants(sampler_path path) {
+  register_for_path("stream_of_points_portable_verdicts", path, stream_of_points_of_kernel,
+                    quorvane::portable_kernel_for_target(path.target), quorvane::proven_band)
       ->Arg(short_run)
+      ->Arg(thread_share)
+      ->Unit(benchmark::kMillisecond);
+  constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
+  register_for_path("stream_of_points_all_sure", path, stream_of_points_of_kernel,
+                    quorvane::kernel_for_target(path.target), every_point_inside)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
 }
 
 void register_path(sampler_path path) {
-  auto* benchmark = register_for_path("stream_of_points", stream_of_points, path);
+  auto* benchmark = register_for_path("stream_of_points", path, stream_of_points, path);
   benchmark->Arg(short_run)->Unit(benchmark::kMillisecond);
   // The literal loop would take about half a minute at 2^31 - 1 points.
   if (path != sampler_path::literal) {
@@ -126,7 +121,7 @@ void register_path(sampler_path path) {
   }
   // One point, two, a little below and at half a round of AVX2's lanes,
   // several rounds, and a stream that fills a chunk alone.
-  register_for_path("chunk_of_streams", chunk_of_streams, path)
+  register_for_path("chunk_of_streams", path, chunk_of_streams, path)
       ->Arg(1)
       ->Arg(2)
       ->Arg(31)
@@ -171,17 +166,13 @@ int main(int argc, char** argv) {
     register_path(path);
   }
   for (const sampler_path path : quorvane::kernel_paths()) {
-    register_portable_verdicts(path);
-  }
-  for (const sampler_path path : quorvane::kernel_paths()) {
-    register_for_path("stream_of_points_all_sure", stream_of_sure_points, path)
-        ->Arg(thread_share)
-        ->Unit(benchmark::kMillisecond);
+    register_kernel_variants(path);
   }
   benchmark::RegisterBenchmark("generator_self_check", generator_self_check)
       ->Unit(benchmark::kMicrosecond);
   for (const sampler_path path : quorvane::kernel_paths()) {
-    register_for_path("path_self_check", path_self_check, path)->Unit(benchmark::kMicrosecond);
+    register_for_path("path_self_check", path, path_self_check, path)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("choose_sampler_path", choose_sampler_path)
       ->Unit(benchmark::kMicrosecond);

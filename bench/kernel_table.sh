@@ -17,7 +17,7 @@ bench=build/release/bench/quorvane_kernel_bench
 clock=build/release/bench/quorvane_core_clock
 ports=build/release/bench/quorvane_vector_ports
 doc=docs/performance.md
-marker='table written by bench/kernel_table.sh'
+marker='kernel table written by bench/kernel_table.sh'
 # The last core: the one other work on a shared machine least often lands on.
 core=$(($(nproc) - 1))
 
@@ -25,7 +25,7 @@ kernel_library=build/release/src/libquorvane_core.a
 kernel_function=count_stream_hits_with_lanes  # each target's kernel entry, in namespace N_<target>
 
 scripts/ensure-packages jq clang llvm binutils
-require_markers "$doc" "$marker"
+ensure_processor_markers "$doc" "$marker"
 build_release quorvane_kernel_bench quorvane_core_clock quorvane_vector_ports
 
 commit=$(commit_measured)
@@ -36,24 +36,35 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 clock_before=$(taskset -c "$core" "$clock")
-taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" \
+# Repetitions interleaved at random, so that a drift of the machine's speed
+# spreads over every benchmark rather than falling on a few.
+taskset -c "$core" "$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$scratch/bench.json"
 clock_after=$(taskset -c "$core" "$clock")
 # Which pipes the AVX2 round's instructions take on this core (nothing where
 # there is no AVX2).
-taskset -c "$core" "$ports" >"$scratch/ports.tsv"
+# The least of three runs of each timing: the one other work disturbed least.
+for run in 1 2 3; do taskset -c "$core" "$ports"; done |
+  awk -F '\t' '{ key = $1 "\t" $2; if (!(key in alone)) { order[++keys] = key; alone[key] = $3; multiply[key] = $4; four[key] = $5 }
+      if ($3 < alone[key]) alone[key] = $3; if ($4 < multiply[key]) multiply[key] = $4; if ($5 < four[key]) four[key] = $5 }
+    END { for (i = 1; i <= keys; ++i) printf "%s\t%s\t%s\t%s\n", order[i], alone[order[i]], multiply[order[i]], four[order[i]] }' \
+  >"$scratch/ports.tsv"
 ghz=$(awk -v a="$clock_before" -v b="$clock_after" 'BEGIN { printf "%.3f", (a + b) / 2 }')
 
 # Path, count and median points per second of the benchmarks named
 # PREFIX/<path>/<count>, in the order the benchmark ran them.
+# The repetitions ran interleaved: the medians come in the order the benchmarks were registered.
+medians() {
+  jq '[.benchmarks[] | select(.aggregate_name == "median")] | sort_by(.family_index, .per_family_instance_index)' \
+    "$scratch/bench.json"
+}
 rates_of() {  # PREFIX
-  jq -r --arg prefix "$1/" '.benchmarks[] | select(.aggregate_name == "median" and (.run_name | startswith($prefix)))
-    | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv' "$scratch/bench.json"
+  medians | jq -r --arg prefix "$1/" '.[] | select(.run_name | startswith($prefix))
+    | (.run_name | split("/")) as $name | [$name[1], $name[2], .points_per_second] | @tsv'
 }
 rates_of stream_of_points >"$scratch/rates.tsv"
-jq -r '.benchmarks[] | select(.aggregate_name == "median"
-    and (.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)")))
-  | [.run_name, .real_time, .time_unit] | @tsv' "$scratch/bench.json" >"$scratch/checks.tsv"
+medians | jq -r '.[] | select(.run_name | test("^(generator_self_check|path_self_check|choose_sampler_path)"))
+  | [.run_name, .real_time, .time_unit] | @tsv' >"$scratch/checks.tsv"
 # One chunk of a huge team's streams, counted in one call: path, points a
 # stream, points per second.
 rates_of chunk_of_streams >"$scratch/chunks.tsv"
@@ -117,38 +128,34 @@ hot_loop() {  # LIBRARY TARGET
       }'
 }
 
-# For the loop on stdin: the points one pass of it draws (the compiler may
-# put more than one round in a pass), llvm-mca's cycles a pass, the resource
-# it loads most, and that resource's cycles a pass.  A vector's
-# lanes are its register width over 32 bits; SSSE3 has no 32-bit multiply
-# and builds each from two 64-bit ones (pmuludq).
-loop_cost() {  # CPU
-  local loop points
-  loop=$(cat)
-  points=$(awk '
-    /^v?pmulld/ { native += 1 } /^v?pmuludq/ { emulated += 1 }
-    /%zmm/ { width = 16 } /%ymm/ && width < 8 { width = 8 } /%xmm/ && width < 4 { width = 4 }
-    END { print (native > 0 ? native / 2 : emulated / 4) * width }' <<<"$loop")
-  llvm-mca -mcpu="$1" -iterations=200 -resource-pressure -instruction-info=false <<<"$loop" 2>/dev/null |
-    awk -v points="$points" '
-      /^Iterations:/ { iterations = $2 } /^Total Cycles:/ { cycles = $3 }
-      /^\[[0-9.]+\] +- / { names[++named] = $3 }
-      pressure_next { for (i = 1; i <= NF; ++i) if ($i > most) { most = $i; busiest = names[i] }; pressure_next = 0 }
-      /^Resource pressure per iteration:/ { getline; pressure_next = 1 }
-      END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
+# The register width of a target's vectors, as the pipes probe names it.
+width_of() {  # TARGET
+  case $1 in
+    AVX3*) echo zmm ;;
+    AVX2) echo ymm ;;
+    SSE4 | SSSE3) echo xmm ;;
+  esac
 }
 
-# The AVX2 loop's vector instructions alone, timed on this core two ways: as
+# A round loop's vector instructions alone, timed on this core two ways: as
 # the loop chains them (its scalar work left out, a memory operand read from
-# the one register the loop leaves free), and unchained, each reading two
-# fixed registers and writing the next of twelve, so that only the pipes
-# bound them.  Prints "CHAINED UNCHAINED" cycles a pass, or nothing.
-avx2_loop_alone() {
-  local loop=$scratch/loop_AVX2.s
-  [[ -s $loop ]] && ! grep -q '%ymm15' "$loop" || return 0
-  awk '
-    function line(text) { return "  \"" text "\\n\\t\" \\" }
-    /%ymm/ && $1 != "loop:" && $1 !~ /^(vmov|vzero)/ {
+# a register the loop leaves free), and unchained, each reading two fixed
+# registers and writing the next of twelve (mask registers: k2..k7), so that
+# only the pipes bound them.  Only for the three-operand forms (AVX2,
+# AVX-512): an SSE instruction reads the register it writes.  Prints
+# "CHAINED UNCHAINED" cycles a pass, or nothing.
+loop_alone() {  # TARGET
+  local target=$1 width loop=$scratch/loop_$1.s flags=()
+  width=$(width_of "$target")
+  [[ -s $loop && ($width == ymm || $width == zmm) ]] || return 0
+  [[ $width == zmm ]] && flags=(-mavx512f -mavx512bw -mavx512vl -mavx512dq)
+  awk -v width="$width" '
+    function line(text) { gsub(/%/, "%%", text); gsub(/\{/, "%{", text); gsub(/\}/, "%}", text); return "  \"" text "\\n\\t\" \\" }
+    function vector(operand) { return operand ~ ("^%" width) }
+    function mask(operand) { return operand ~ /^%k[0-7]/ }
+    { for (i = 0; i < 32; ++i) if (index($0, "%" width i ",") || index($0, "%" width i "{") || $0 ~ ("%" width i "$")) used[i] = 1 }
+    # Every vector instruction but stores (the moves between registers shape the chains).
+    ($0 ~ ("%" width) || $1 ~ /^k/) && $1 != "loop:" && $1 !~ /^vzero/ && !($1 ~ /^vmov/ && $0 ~ /\)$/) {
       operands = substr($0, index($0, $1) + length($1)); sub(/^ +/, "", operands)
       # Split at the commas outside a memory operand.
       n = 0; depth = 0; operand = ""
@@ -161,83 +168,125 @@ avx2_loop_alone() {
       operand_of[++n] = operand
       chained_text = $1; unchained_text = $1; source = 12
       for (i = 1; i <= n; ++i) {
+        o = operand_of[i]; merge = ""
+        if (match(o, /\{%k[0-7]\}$/)) { merge = "{%k1}"; o = substr(o, 1, RSTART - 1) }
         kept = operand_of[i]
-        if (kept ~ /\(/) kept = "%ymm15"
-        else if (kept !~ /^(\$|%ymm)/) kept = "%eax"
-        gsub(/%/, "%%", kept)
+        if (kept ~ /\(/) kept = "FREE"
+        else if (kept !~ /^(\$|%[xyz]mm|%k)/) kept = ($1 ~ /q$/ || kept ~ /^%r/) ? "%rax" : "%eax"
         chained_text = chained_text (i > 1 ? ", " : " ") kept
-        if (i == n) unchained = (operand_of[n] ~ /ymm/) ? "%%ymm" (written++ % 12) : "%%eax"
-        else if (operand_of[i] ~ /^\$/) unchained = operand_of[i]
-        else { unchained = "%%ymm" source; source = 25 - source }
+        if (o ~ /^\$/) unchained = o
+        else if (i == n && vector(o)) unchained = "%" width (written++ % 12) merge
+        else if (i == n && mask(o)) unchained = "%k" (2 + masks++ % 6)
+        else if (i == n) unchained = ($1 ~ /q$/ || o ~ /^%r/) ? "%rax" : "%eax"
+        else if (mask(o)) unchained = "%k1"
+        else { unchained = "%" width source; source = 25 - source }
         unchained_text = unchained_text (i > 1 ? ", " : " ") unchained
       }
       chained[++count] = chained_text; unchained_of[count] = unchained_text
     }
     END {
+      for (free = (width == "zmm" ? 31 : 15); free >= 0 && used[free]; --free) {}
+      if (free < 0) exit 1
       print "#define QUORVANE_LOOP_CHAINED \\"
-      for (i = 1; i <= count; ++i) print line(chained[i])
+      for (i = 1; i <= count; ++i) { text = chained[i]; gsub(/FREE/, "%" width free, text); print line(text) }
       print "  \"\""
       print "#define QUORVANE_LOOP_UNCHAINED \\"
       for (i = 1; i <= count; ++i) print line(unchained_of[i])
       print "  \"\""
-    }' "$loop" >"$scratch/loop_alone.inc"
-  c++ -O2 -std=c++20 -ffp-contract=off -DQUORVANE_LOOP_INSTRUCTIONS="\"$scratch/loop_alone.inc\"" bench/vector_ports.cpp \
-    -o "$scratch/loop_alone" 2>/dev/null || return 0
-  taskset -c "$core" "$scratch/loop_alone" |
+      printf "#define QUORVANE_LOOP_CLOBBERS \"rax\""
+      for (i = 0; i < (width == "zmm" ? 32 : 16); ++i) printf ", \"xmm%d\"", i
+      if (width == "zmm") for (i = 0; i < 8; ++i) printf ", \"k%d\"", i
+      print ""
+    }' "$loop" >"$scratch/loop_alone_$target.inc" || return 0
+  c++ -O2 -std=c++20 -ffp-contract=off "${flags[@]}" \
+    -DQUORVANE_LOOP_INSTRUCTIONS="\"$scratch/loop_alone_$target.inc\"" bench/vector_ports.cpp \
+    -o "$scratch/loop_alone_$target" 2>/dev/null || return 0
+  taskset -c "$core" "$scratch/loop_alone_$target" |
     awk -F '\t' '{ cycles[$1] = $2 } END { if (length(cycles) == 2) print cycles["chained loop"], cycles["unchained loop"] }'
 }
 
-# The AVX2 loop's bound from the pipes timed on this core rather than from the
-# model: the instructions any of the four pipes take, those only two take
-# (the multiplies' pair and the other pair), and those that issue beside the
-# four pipes at their own rate; the bound is the most loaded of these.
-# Reads the loop and its cost that the model's table kept for AVX2.
-avx2_port_bound() {  # RATE
-  local rate=$1 loop=$scratch/loop_AVX2.s cost=$scratch/cost_AVX2.tsv
-  [[ -s $scratch/ports.tsv && -n $rate && -s $loop && -s $cost ]] || return 0
-  awk -F '\t' '
+# The points one pass of a round loop draws (the compiler may put more than
+# one round in a pass): two 32-bit multiplies a vector of lanes a round (to
+# y's first state, to the next point); SSSE3 has no 32-bit multiply and
+# builds each from two 64-bit ones (pmuludq).  A vector's lanes are its
+# register width over 32 bits.
+loop_points() {  # LOOP_FILE
+  awk '
+    /^v?pmulld/ { native += 1 } /^v?pmuludq/ { emulated += 1 }
+    /%zmm/ { width = 16 } /%ymm/ && width < 8 { width = 8 } /%xmm/ && width < 4 { width = 4 }
+    END { print (native > 0 ? native / 2 : emulated / 4) * width }' "$1"
+}
+
+# A target's loop bound from the pipes timed on this core: the instructions
+# any vector pipe takes, those only two take (the multiplies' pair and the
+# other pair), and those that issue beside the vector pipes at their own
+# rate; the bound is the most loaded of these.  Prints the paragraph, then
+# the bound in cycles a pass on a line of its own.
+port_bound() {  # TARGET RATE
+  local target=$1 rate=$2 width loop=$scratch/loop_$1.s points
+  width=$(width_of "$target")
+  [[ -s $scratch/ports.tsv && -n $rate && -n $width && -s $loop ]] || return 0
+  points=$(loop_points "$loop")
+  awk -F '\t' -v width="$width" -v target="$target" -v points="$points" -v rate="$rate" -v ghz="$ghz" '
     NR == FNR {
-      alone[$1] = $2
-      # Beside four vpand it costs no more than alone or the four: no pipe of theirs.
-      if ($4 < 1.125) { kind[$1] = "apart" }
-      else if ($2 < 0.375) { kind[$1] = "any" }
-      else if ($3 > $2 + 0.25) { kind[$1] = "multiply" }
-      else { kind[$1] = "other" }
-      timed[++names] = $1
+      if ($1 != width) next
+      alone[$2] = $3
+      # Beside four ands it costs no more than alone or the four: no pipe of theirs.
+      if ($5 < 1.125) { kind[$2] = "apart" }
+      else if ($3 < 0.375) { kind[$2] = "any"; if (fastest == "" || $3 < fastest) fastest = $3 }
+      else if ($4 > $3 + 0.375) { kind[$2] = "multiply" }
+      else { kind[$2] = "other" }
+      timed[++names] = $2
       next
     }
-    /%ymm/ && $1 != "loop:" {
+    $1 != "loop:" {
       split($0, word, " ")
-      if (word[1] in kind) { ++count[kind[word[1]]]; if (kind[word[1]] == "apart") apart_cycles += alone[word[1]] }
-      else if (word[1] !~ /^vmov/) ++untimed[word[1]]
+      if (word[1] in kind) {
+        ++count[kind[word[1]]]
+        if (kind[word[1]] == "apart") { apart[word[1]] += alone[word[1]]; ++apart_count }
+      } else if ($0 ~ /%[xyz]mm|%k[0-7]/ && word[1] !~ /^v?mov/) ++untimed[word[1]]
     }
     END {
-      pipes = count["any"] + count["multiply"] + count["other"]
-      bound = pipes / 4
-      if (count["multiply"] / 2 > bound) bound = count["multiply"] / 2
-      if (count["other"] / 2 > bound) bound = count["other"] / 2
-      if (apart_cycles > bound) bound = apart_cycles
-      for (i = 1; i <= names; ++i) list[kind[timed[i]]] = list[kind[timed[i]]] (list[kind[timed[i]]] == "" ? "" : ", ") "`" timed[i] "`"
+      pipes = int(1 / fastest + 0.5)
+      vector = count["any"] + count["multiply"] + count["other"]
+      bound = vector / pipes; busiest = "the " pipes " vector pipes"
+      if (count["multiply"] / 2 > bound) { bound = count["multiply"] / 2; busiest = "the multiplies'\'' pair" }
+      if (count["other"] / 2 > bound) { bound = count["other"] / 2; busiest = "the other pair" }
+      for (a in apart) if (apart[a] > bound) { bound = apart[a]; busiest = "`" a "`" }
       for (u in untimed) missing = missing (missing == "" ? "" : ", ") "`" u "`"
-      printf "\nTimed on this core (`bench/vector_ports.cpp`: each instruction alone, beside a `vpmulld` and beside four `vpand`): any of the four vector pipes takes %s; two of them take %s; the other two %s; beside the four pipes, at its own rate: %s. ", list["any"], list["multiply"], list["other"], list["apart"]
-      printf "A pass of the AVX2 loop has %d pipe instructions (%d on the multiplies'\'' pair, %d on the other pair) and %d beside them: it takes at least %.1f cycles", pipes, count["multiply"], count["other"], count["apart"], bound
-      if (missing != "") printf " (not timed: %s)", missing
-      printf ".\n"
+      measured = ghz * 1e9 / rate
+      printf "- **%s** (%s, %d points a pass): %d vector instructions a pass (%d on the multiplies'\'' pair, %d on the other pair) and %d beside the pipes; at least %.1f cycles a pass (%s), %.3f cycles a point, against %.3f measured: the measured time is %.2f times the bound.", target, width, points, vector, count["multiply"], count["other"], apart_count, bound, busiest, bound / points, measured, measured * points / bound
+      if (missing != "") printf " Not timed: %s.", missing
+      printf "\n"
       print bound
-    }' "$scratch/ports.tsv" "$loop" >"$scratch/port_bound.txt"
-  head -n -1 "$scratch/port_bound.txt"
-  local cycles
-  cycles=$(tail -1 "$scratch/port_bound.txt")
-  awk -F '\t' -v cycles="$cycles" -v rate="$rate" -v ghz="$ghz" '{
-      bound = cycles / $1; measured = ghz * 1e9 / rate
-      printf "That is %.3f cycles a point for its %d points, against %.3f measured: %.2f of the bound (the measured time is %.2f times it).\n", bound, $1, measured, bound / measured, measured / bound
-    }' "$cost"
-  local alone
-  alone=$(avx2_loop_alone)
-  [[ -n $alone ]] || return 0
-  awk -v chained="${alone% *}" -v unchained="${alone#* }" -v cycles="$cycles" 'BEGIN {
-      printf "The loop'\''s vector instructions alone, timed on this core (`bench/vector_ports.cpp` built with them): with their dependences taken out (each reads two fixed registers and writes the next of twelve) %.1f cycles a pass, %.2f times the bound, so the pipes allow it; as the loop chains them, its scalar work left out, %.1f cycles a pass, %.2f times the bound.\n", unchained, unchained / cycles, chained, chained / cycles
-    }'
+    }' "$scratch/ports.tsv" "$loop"
+}
+
+# Which pipes the instructions of one width take on this core, as port_bound() reads the timings.
+pipes_of_width() {  # WIDTH
+  awk -F '\t' -v width="$1" '
+    $1 == width {
+      kind = $5 < 1.125 ? "apart" : $3 < 0.375 ? "any" : $4 > $3 + 0.375 ? "multiply" : "other"
+      list[kind] = list[kind] (list[kind] == "" ? "" : ", ") "`" $2 "`"
+    }
+    END {
+      printf "%s: any vector pipe takes %s; the multiplies'\'' pair %s; the other pair %s; beside the pipes, at its own rate: %s.\n", width, list["any"], list["multiply"], list["other"], (list["apart"] == "" ? "none" : list["apart"])
+    }' "$scratch/ports.tsv"
+}
+
+# For the loop on stdin: the points one pass of it draws, llvm-mca's cycles
+# a pass, the resource it loads most, and that resource's cycles a pass.
+loop_cost() {  # CPU
+  local loop points
+  loop=$(cat)
+  points=$(loop_points <(printf '%s\n' "$loop"))
+  llvm-mca -mcpu="$1" -iterations=200 -resource-pressure -instruction-info=false <<<"$loop" 2>/dev/null |
+    awk -v points="$points" '
+      /^Iterations:/ { iterations = $2 } /^Total Cycles:/ { cycles = $3 }
+      /^\[[0-9.]+\] +- / { names[++named] = $3 }
+      pressure_next { for (i = 1; i <= NF; ++i) if ($i > most) { most = $i; busiest = names[i] }; pressure_next = 0 }
+      /^Resource pressure per iteration:/ { getline; pressure_next = 1 }
+      END { if (iterations > 0) printf "%d\t%.1f\t%s\t%.1f\n", points, cycles / iterations, busiest, most }'
 }
 
 awk -F '\t' -v ghz="$ghz" '
@@ -309,29 +358,57 @@ awk -F '\t' -v ghz="$ghz" '
     "$clock_after GHz after (cycles a point at their mean); $load at the start."
 } >>"$scratch/table.md"
 
-# The loops' bounds, for the vector kernels of this processor that llvm-mca models.
-cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "\([^"]*\)".*/\1/p')
+# Each path's rate at its longest stream, the last the benchmark ran, and its round loop.
+awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }
+  END { for (i = 1; i <= paths; ++i) print last[order[i]] }' "$scratch/rates.tsv" >"$scratch/longest.tsv"
+while IFS=$'\t' read -r path _ _; do
+  hot_loop "$kernel_library" "$path" >"$scratch/loop_$path.s" || true
+done <"$scratch/longest.tsv"
+
+# The loops' bounds from the pipes as timed on this core.
 {
   echo
-  echo "| path | points a pass of the loop | cycles a pass (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
-  echo "|---|---:|---:|---|---:|---:|---:|"
-  # Each path's rate at its longest stream, the last the benchmark ran.
-  awk -F '\t' '!($1 in last) { order[++paths] = $1 } { last[$1] = $0 }
-    END { for (i = 1; i <= paths; ++i) print last[order[i]] }' "$scratch/rates.tsv" |
-  while IFS=$'\t' read -r path _ rate; do
-    hot_loop "$kernel_library" "$path" >"$scratch/loop_$path.s" || true
-    cost=$(loop_cost "$cpu" <"$scratch/loop_$path.s") || true
-    [[ -n $cost ]] || continue
-    printf '%s\n' "$cost" >"$scratch/cost_$path.tsv"
-    awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
-      bound = $2 / $1; measured = ghz * 1e9 / rate
-      printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
-    }' <<<"$cost"
-  done
-  avx2_port_bound "$(awk -F '\t' '$1 == "AVX2"' "$scratch/rates.tsv" | tail -1 | cut -f3)"
+  echo "Each kernel's round loop, as this build compiled it, against the fewest cycles the pipes allow, from each instruction timed on this core (\`bench/vector_ports.cpp\`: alone, beside a 32-bit multiply and beside four ands of its width); \"measured\" is the cycles a point of the first table."
   echo
-  echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on each kernel's round loop as this build compiled it; \"measured\" is the cycles a point of the table above."
+  for width in $(cut -f1 "$scratch/ports.tsv" | uniq); do
+    echo "- Pipes, $(pipes_of_width "$width")"
+  done
+  while IFS=$'\t' read -r path _ rate; do
+    port_bound "$path" "$rate" >"$scratch/bound_$path.txt"
+    [[ -s $scratch/bound_$path.txt ]] || continue
+    head -n -1 "$scratch/bound_$path.txt" | tr -d '\n'
+    alone=$(loop_alone "$path")
+    if [[ -n $alone ]]; then
+      awk -v chained="${alone% *}" -v unchained="${alone#* }" -v cycles="$(tail -1 "$scratch/bound_$path.txt")" 'BEGIN {
+        printf " Its vector instructions alone: unchained %.1f cycles a pass (%.2f times the bound), as the loop chains them %.1f (%.2f times).", unchained, unchained / cycles, chained, chained / cycles }'
+    fi
+    echo
+  done <"$scratch/longest.tsv"
 } >>"$scratch/table.md"
+
+# Beside them LLVM's model, only where the installed LLVM knows this core:
+# a model of another processor is no bound of this one.
+cpu=$(clang -### -march=native -x c /dev/null 2>&1 | sed -n 's/.*"-target-cpu" "\([^"]*\)".*/\1/p')
+if [[ -n $cpu && $cpu != x86-64* && $cpu != generic ]]; then
+  {
+    echo
+    echo "| path | points a pass of the loop | cycles a pass (model) | most loaded | bound, cycles a point | measured | bound ÷ measured |"
+    echo "|---|---:|---:|---|---:|---:|---:|"
+    while IFS=$'\t' read -r path _ rate; do
+      cost=$(loop_cost "$cpu" <"$scratch/loop_$path.s") || true
+      [[ -n $cost ]] || continue
+      awk -F '\t' -v path="$path" -v rate="$rate" -v ghz="$ghz" '{
+        bound = $2 / $1; measured = ghz * 1e9 / rate
+        printf "| %s | %d | %.1f | %s, %.1f | %.3f | %.3f | %.2f |\n", path, $1, $2, $3, $4, bound, measured, bound / measured
+      }' <<<"$cost"
+    done <"$scratch/longest.tsv"
+    echo
+    echo "The model is LLVM's for \`$cpu\` (\`llvm-mca -mcpu=$cpu\`, $(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)), on the same loops."
+  } >>"$scratch/table.md"
+else
+  echo >>"$scratch/table.md"
+  echo "The installed LLVM ($(llvm-mca --version | sed -n 's/.*LLVM version //p' | head -1)) names no model of this core (\`clang -march=native\` gives \`${cpu:-nothing}\`), so no model's bound is given." >>"$scratch/table.md"
+fi
 cat "$scratch/table.md"
-replace_between_markers "$doc" "$marker" "$scratch/table.md"
+replace_between_markers "$doc" "$(processor_marker "$marker")" "$scratch/table.md"
 echo "wrote the kernel table in $doc"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the whole program on 2^31 - 1 points at 1, 2, 4, ... threads up to
 # every core, and writes the table (time, speedup, efficiency) to
-# docs/scaling.tsv, a plot of it to docs/scaling.png and a copy of the table
-# into docs/performance.md.  Every figure carries the commit it measured and
+# docs/scaling-family-F-model-M.tsv, a plot of it to the .png beside it (F and
+# M this processor's family and model) and a copy of the table into this
+# processor's section of docs/performance.md.  Every figure carries the commit it measured and
 # the machine it ran on (bench/stamp.sh), so that none outlives the code it
 # describes unnoticed.  It rebuilds the release preset first: the program
 # timed is this checkout's.  Needs gnuplot (Debian: gnuplot-nox).
@@ -16,13 +17,15 @@ runs=${1:-20}  # a shared machine needs many for its fastest to be undisturbed
 binary=build/release/src/quorvane
 points=2147483647
 cores=$(nproc)
-table=docs/scaling.tsv
-plot=docs/scaling.png
+# Each processor's own files, beside its section of the docs.
+files=docs/scaling-$(processor_measured | sed 's/.*, family \([0-9]*\), model \([0-9]*\)$/family-\1-model-\2/')
+table=$files.tsv
+plot=$files.png
 doc=docs/performance.md
-marker='table written by bench/scaling.sh'
+marker='scaling table written by bench/scaling.sh'
 
 scripts/ensure-packages gnuplot-nox
-require_markers "$doc" "$marker"
+ensure_processor_markers "$doc" "$marker"
 
 build_release quorvane
 
@@ -89,6 +92,8 @@ trap 'rm -f "$doc_table"' EXIT
   awk -F '\t' 'NR > 2 { printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4 }' "$table"
   echo
   echo "Measured $day at commit \`$commit\` on $machine, fastest of $runs runs; $load at the start."
+  echo
+  echo "![speedup and time by team size](${plot#docs/})"
 } >"$doc_table"
-replace_between_markers "$doc" "$marker" "$doc_table"
+replace_between_markers "$doc" "$(processor_marker "$marker")" "$doc_table"
 echo "wrote $table, $plot and the table in $doc"

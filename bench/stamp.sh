@@ -58,3 +58,45 @@ replace_between_markers() {  # FILE WHAT TABLE_FILE
     !skipping { print }' "$file" >"$file.new"
   mv "$file.new" "$file"
 }
+
+# The processor as lscpu names it, with its family and model: what its
+# section of docs/performance.md is called.  Each processor measured has a
+# section of its own, so that measuring on one never overwrites another's.
+processor_measured() {
+  local field
+  field() { lscpu | sed -n "s/^$1: *//p" | head -1; }
+  echo "$(field 'Model name'), family $(field 'CPU family'), model $(field 'Model')"
+}
+
+# The processor's vector extensions, as the kernel's own /proc/cpuinfo names them.
+vector_extensions_measured() {
+  grep -m1 -E '^(flags|Features)' /proc/cpuinfo | cut -d: -f2 | tr ' ' '\n' |
+    grep -E '^(ssse3|sse4_1|sse4_2|avx|avx2|fma|avx512.*|asimd|sve.*)$' | paste -sd, - | sed 's/,/, /g'
+}
+
+# The name of the markers of `what` in this processor's section.
+processor_marker() {  # WHAT
+  echo "$1 on $(processor_measured)"
+}
+
+# Makes sure `file` has this processor's section, a heading that names it and
+# a line of its vector extensions, and in it the markers of `what`: what is
+# missing goes at the end of that section, or the section at the end of the
+# file.  Other processors' sections are left as they are.
+ensure_processor_markers() {  # FILE WHAT
+  local file=$1 heading begin end extensions
+  heading="## $(processor_measured)"
+  begin=$(begin_marker "$(processor_marker "$2")")
+  end=$(end_marker "$(processor_marker "$2")")
+  grep -qxF "$begin" "$file" && grep -qxF "$end" "$file" && return 0
+  extensions=$(vector_extensions_measured)
+  awk -v heading="$heading" -v begin="$begin" -v end="$end" -v extensions="$extensions" '
+    in_section && /^## / && !added { print begin; print end; print ""; added = 1 }
+    $0 == heading { in_section = 1 }
+    { print; last = $0 }
+    END {
+      if (!in_section) { if (last != "") print ""; print heading; print ""; print "Vector extensions: " extensions "."; last = "x" }
+      if (!added) { if (last != "") print ""; print begin; print end }
+    }' "$file" >"$file.new"
+  mv "$file.new" "$file"
+}

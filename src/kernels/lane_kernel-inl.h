@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <span>
 
-#include "kernels/avx2_round-inl.h"
 #include "kernels/exact_points-inl.h"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
@@ -159,8 +158,7 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // With runs of points, the next x state is also y's state moved on by the
   // jump to y: AVX2 takes it so, which leaves it one constant fewer to hold
   // in registers.  The others jump from x, which keeps y off the chain of
-  // jumps: SSSE3's 32-bit multiplies are emulated and slow, and its kernel
-  // ran at 0.92 with the longer chain (AMD Zen 3).
+  // jumps, where SSSE3's emulated multiplies are slow.
   constexpr bool next_from_y = PointRuns && HWY_TARGET == HWY_AVX2;
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
@@ -186,9 +184,6 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // reloaded every round.)
   const verdict_limits limits = limits_of(band);
   const entry_layout layout = layout_of_entry();
-#if HWY_TARGET == HWY_AVX2
-  const avx2_round_constants round_constants = avx2_round_constants_of(to_y, limits);
-#endif
   std::int32_t hits = 0;
   for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
@@ -196,30 +191,20 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     std::size_t inside = 0;
     std::size_t entries = 0;
     // Two rounds an iteration: one loop test for both, and the compiler
-    // schedules across the pair (AMD Zen 3: the AVX2 loop alone 2 % faster,
-    // the SSSE3 kernel 2 %).
+    // schedules across the pair.
 #pragma GCC unroll 2
     for (std::size_t round = 0; round < block_rounds; ++round) {
       // Written where the next listed round goes: kept only if a point is near.
       std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
       round_words words;
-#if HWY_TARGET == HWY_AVX2
-      // The same round as below, in registers only (avx2_round-inl.h).
-      if constexpr (next_from_y && Form == verdict_form::packed_pairs) {
-        avx2_round(states_0.raw, states_1.raw, states_2.raw, states_3.raw, states_4.raw,
-                   states_5.raw, states_6.raw, states_7.raw, round_constants, words);
-      } else
-#endif
-      {
-        // Named in turn: the order of a call's arguments is the compiler's.
-        const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
-        const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
-        record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
-        if constexpr (eight_vectors) {
-          const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
-          const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
-          record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
-        }
+      // Named in turn: the order of a call's arguments is the compiler's.
+      const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
+      const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
+      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
+      if constexpr (eight_vectors) {
+        const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
+        const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
+        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
       }
       const round_tally tally =
           finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);

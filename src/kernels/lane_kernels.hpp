@@ -29,7 +29,7 @@ using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
 using runs_kernel = std::int32_t (*)(std::span<const segment_run> runs, near_circle_band band);
 
 // The same kernel with the verdicts in Highway's portable form, where the
-// target's own kernel takes a shortcut (x86 below AVX-512); elsewhere the two
+// target's own kernel takes a shortcut (x86); elsewhere the two
 // are one.  There so that the tests can run the portable form everywhere.
 lane_kernel portable_kernel_for_target(std::int64_t target);
 runs_kernel portable_runs_kernel_for_target(std::int64_t target);
@@ -88,8 +88,8 @@ lane_kernel kernel_for_target(std::int64_t target);
 runs_kernel runs_kernel_for_target(std::int64_t target);
 exact_test_kernel exact_test_for_target(std::int64_t target);
 
-// The fewest points the kernel of `target` draws in its lanes; it hands a
-// shorter stream whole to the literal loop.  The largest int32 where this
+// The fewest points the kernel of `target` draws in its lanes; a shorter
+// stream goes whole to its exact test.  The largest int32 where this
 // build holds no kernel for `target`.  Call it only where the processor
 // supports `target`.
 std::int32_t shortest_stream_in_lanes(std::int64_t target);

@@ -80,8 +80,17 @@ HWY_INLINE hn::Vec<hn::Repartition<std::int16_t, D>> top_bits_times_16(D d, hn::
         hn::OddEven(hn::BitCast(halves, hn::ShiftLeftBytes<2>(d, high)), hn::BitCast(halves, low));
     return hn::And(merged, hn::Set(halves, top_bits_mask_16));
   }
+#if HWY_TARGET == HWY_AVX3
+  // One two-source word permute in place of the shift and the blend: one
+  // instruction fewer a vector, on the pipes the shift takes.
+  const __m512i odd_halves =
+      _mm512_set_epi16(63, 31, 61, 29, 59, 27, 57, 25, 55, 23, 53, 21, 51, 19, 49, 17, 47, 15, 45,
+                       13, 43, 11, 41, 9, 39, 7, 37, 5, 35, 3, 33, 1);
+  const hn::Vec<decltype(halves)> merged{_mm512_permutex2var_epi16(low.raw, odd_halves, high.raw)};
+#else
   const auto merged =
       hn::OddEven(hn::BitCast(halves, high), hn::BitCast(halves, hn::ShiftRightBytes<2>(d, low)));
+#endif
   return hn::And(merged, hn::Set(halves, top_bits_mask_16));
 }
 

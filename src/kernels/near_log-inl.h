@@ -35,8 +35,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET != HWY_SCALAR
 
 // How a round's verdicts leave the vectors.  The portable form stores each
-// pair's masks with StoreMaskBits, one bit a point.  On x86 below AVX-512
-// the packed form takes a shortcut (measured faster there): R minus the
+// pair's masks with StoreMaskBits, one bit a point.  On x86 the packed form
+// takes a shortcut (measured faster there): R minus the
 // inside limit, saturated to bytes, puts two pairs' points in one vector,
 // whose sign bits are the sure hits and where one byte comparison finds the
 // sure misses, with half the mask extractions.  Highway offers no saturating
@@ -45,7 +45,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 // the tests run it beside each target's own choice.
 enum class verdict_form { portable, packed_pairs };
 
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+// The x86 targets whose kernels take the packed form.
+#undef QUORVANE_PACKED_VERDICTS
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
+    HWY_TARGET == HWY_SSSE3
+#define QUORVANE_PACKED_VERDICTS 1
+#else
+#define QUORVANE_PACKED_VERDICTS 0
+#endif
+
+#if QUORVANE_PACKED_VERDICTS
 inline constexpr verdict_form preferred_verdict_form = verdict_form::packed_pairs;
 #else
 inline constexpr verdict_form preferred_verdict_form = verdict_form::portable;
@@ -100,15 +109,15 @@ inline constexpr std::size_t rounds_per_block =
     std::min({std::size_t{256}, log_bytes / max_entry_bytes,
               points_per_block_at_most / max_lanes_per_round});
 
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+#if QUORVANE_PACKED_VERDICTS
 
 // The packed form's verdicts of two pairs (a quad): bit k of each word is
 // byte k of the packed vector.  The packing works on each 16-byte block:
 // bytes 0..7 of block j are the first pair's halves 8j..8j + 7, bytes 8..15
 // the second's.
 struct quad_bits {
-  std::uint32_t inside;
-  std::uint32_t outside;
+  std::uint64_t inside;
+  std::uint64_t outside;
 };
 
 HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
@@ -116,7 +125,11 @@ HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
   const half_tag halves;
   const auto from_inside_0 = hn::Sub(coarse_0, hn::Set(halves, limits.inside_below)).raw;
   const auto from_inside_1 = hn::Sub(coarse_1, hn::Set(halves, limits.inside_below)).raw;
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX3
+  const __m512i packed = _mm512_packs_epi16(from_inside_0, from_inside_1);
+  return {_mm512_movepi8_mask(packed),
+          _mm512_cmpgt_epi8_mask(packed, _mm512_set1_epi8(limits.outside_beyond))};
+#elif HWY_TARGET == HWY_AVX2
   const __m256i packed = _mm256_packs_epi16(from_inside_0, from_inside_1);
   const __m256i beyond = _mm256_cmpgt_epi8(packed, _mm256_set1_epi8(limits.outside_beyond));
   return {static_cast<std::uint32_t>(_mm256_movemask_epi8(packed)),
@@ -129,7 +142,7 @@ HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
 #endif
 }
 
-#endif  // x86 below AVX-512
+#endif  // QUORVANE_PACKED_VERDICTS
 
 // The lane a bit of an entry stands for.
 template <verdict_form Form>
@@ -193,10 +206,8 @@ inline std::size_t bits_set(std::uint64_t bits) {
 }
 
 // What the kernel keeps of a round besides its entry.  The near flag is a
-// count (0 or 1) that the round loop adds to its entry index: as a bool, g++
-// 12 spent four instructions a round turning it back into one (test, setne,
-// movzbl, add) where a count takes two (cmp, sbb), about 1.3 cycles a round
-// of the AVX2 loop on Zen 3.
+// count (0 or 1) that the round loop adds to its entry index: g++ turns a
+// bool back into a count with more instructions than a compare and borrow.
 struct round_tally {
   std::size_t inside;  // sure hits
   std::size_t near;    // 1 when some point is neither a sure hit nor a sure miss, else 0
@@ -208,7 +219,7 @@ struct round_words {
   std::uint64_t inside = 0;
   std::uint64_t outside = 0;
   std::size_t inside_count = 0;
-  std::size_t near_count = 0;
+  std::uint64_t near_count = 0;
 };
 
 // A pair's verdicts in a round: its near bits written to the round's entry
@@ -233,12 +244,20 @@ template <verdict_form Form>
 HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::size_t quad,
                             const verdict_limits& limits, std::uint8_t* entry,
                             const entry_layout& layout, round_words& words) {
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+#if QUORVANE_PACKED_VERDICTS
   if constexpr (Form == verdict_form::packed_pairs) {
     const quad_bits bits = packed_verdicts(coarse_0, coarse_1, limits);
+    if constexpr (HWY_TARGET == HWY_AVX3) {
+      // A quad's bits fill a word: each quad writes its entry's word and counts.
+      const std::uint64_t near = ~(bits.inside | bits.outside);
+      std::memcpy(entry + quad * 8, &near, 8);
+      words.inside_count += bits_set(bits.inside);
+      words.near_count |= near;
+      return;
+    }
     const auto shift = static_cast<unsigned>(quad * 2 * hn::Lanes(half_tag()));
-    words.inside |= std::uint64_t{bits.inside} << shift;
-    words.outside |= std::uint64_t{bits.outside} << shift;
+    words.inside |= bits.inside << shift;
+    words.outside |= bits.outside << shift;
     return;
   }
 #endif
@@ -250,8 +269,8 @@ HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::siz
 template <verdict_form Form>
 HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_layout& layout,
                                     const round_words& words) {
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-  if constexpr (Form == verdict_form::packed_pairs) {
+#if QUORVANE_PACKED_VERDICTS
+  if constexpr (Form == verdict_form::packed_pairs && HWY_TARGET != HWY_AVX3) {
     // x86 is little-endian: the word's bytes are the log's.
     const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.entry_bytes);
     const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
