@@ -20,6 +20,15 @@
 #include "kernels/rand_r_lanes-inl.h"
 #include "rand_r_generator.hpp"
 
+// Every AVX-512 target (AVX3 and those Highway numbers below it, which add
+// instructions to it) takes AVX3's instructions.
+#undef QUORVANE_AVX512
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#define QUORVANE_AVX512 1
+#else
+#define QUORVANE_AVX512 0
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
 
@@ -80,7 +89,7 @@ HWY_INLINE hn::Vec<hn::Repartition<std::int16_t, D>> top_bits_times_16(D d, hn::
         hn::OddEven(hn::BitCast(halves, hn::ShiftLeftBytes<2>(d, high)), hn::BitCast(halves, low));
     return hn::And(merged, hn::Set(halves, top_bits_mask_16));
   }
-#if HWY_TARGET == HWY_AVX3
+#if QUORVANE_AVX512
   // One two-source word permute in place of the shift and the blend: one
   // instruction fewer a vector, on the pipes the shift takes.
   const __m512i odd_halves =

@@ -47,7 +47,7 @@ enum class verdict_form { portable, packed_pairs };
 
 // The x86 targets whose kernels take the packed form.
 #undef QUORVANE_PACKED_VERDICTS
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
+#if QUORVANE_AVX512 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
     HWY_TARGET == HWY_SSSE3
 #define QUORVANE_PACKED_VERDICTS 1
 #else
@@ -125,7 +125,7 @@ HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
   const half_tag halves;
   const auto from_inside_0 = hn::Sub(coarse_0, hn::Set(halves, limits.inside_below)).raw;
   const auto from_inside_1 = hn::Sub(coarse_1, hn::Set(halves, limits.inside_below)).raw;
-#if HWY_TARGET == HWY_AVX3
+#if QUORVANE_AVX512
   const __m512i packed = _mm512_packs_epi16(from_inside_0, from_inside_1);
   return {_mm512_movepi8_mask(packed),
           _mm512_cmpgt_epi8_mask(packed, _mm512_set1_epi8(limits.outside_beyond))};
@@ -247,7 +247,7 @@ HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::siz
 #if QUORVANE_PACKED_VERDICTS
   if constexpr (Form == verdict_form::packed_pairs) {
     const quad_bits bits = packed_verdicts(coarse_0, coarse_1, limits);
-    if constexpr (HWY_TARGET == HWY_AVX3) {
+    if constexpr (QUORVANE_AVX512 != 0) {
       // A quad's bits fill a word: each quad writes its entry's word and counts.
       const std::uint64_t near = ~(bits.inside | bits.outside);
       std::memcpy(entry + quad * 8, &near, 8);
@@ -270,7 +270,7 @@ template <verdict_form Form>
 HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_layout& layout,
                                     const round_words& words) {
 #if QUORVANE_PACKED_VERDICTS
-  if constexpr (Form == verdict_form::packed_pairs && HWY_TARGET != HWY_AVX3) {
+  if constexpr (Form == verdict_form::packed_pairs && QUORVANE_AVX512 == 0) {
     // x86 is little-endian: the word's bytes are the log's.
     const std::uint64_t round_bits = ~std::uint64_t{0} >> (64 - 8 * layout.entry_bytes);
     const std::uint64_t near = ~(words.inside | words.outside) & round_bits;
