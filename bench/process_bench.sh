@@ -96,7 +96,7 @@ rows=$(
   pair "quorvane 1000 4" 20 "$program 1000 4" "$plain 1000 4" "plain loop \`1000 4\`"
   pair "quorvane 143165576 1" 3 "$program 143165576 1" "$plain 143165576 1" "plain loop \`143165576 1\`"
   pair "quorvane $big $cores" 1 "$program $big $cores" "$plain $big $cores" "plain loop \`$big $cores\`"
-  pair "quorvane $big 1" 1 "$program $big 1" "$program $big $cores" "\`quorvane $big $cores\`"
+  # One thread against the machine's: the scaling table's, measured there alone.
   pair "quorvane $big $cores" 1 "$program $big $cores" "$work/one_process_a_core" \
     "$cores processes \`quorvane $((big / cores)) 1\` (or one more point), one a core, started together"
   for team in 30000 21474836 67108864 "$big"; do
