@@ -47,8 +47,7 @@ enum class verdict_form { portable, packed_pairs };
 
 // The x86 targets whose kernels take the packed form.
 #undef QUORVANE_PACKED_VERDICTS
-#if QUORVANE_AVX512 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
-    HWY_TARGET == HWY_SSSE3
+#if QUORVANE_AVX512 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
 #define QUORVANE_PACKED_VERDICTS 1
 #else
 #define QUORVANE_PACKED_VERDICTS 0
