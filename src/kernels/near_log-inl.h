@@ -212,13 +212,15 @@ struct round_tally {
   std::size_t near;    // 1 when some point is neither a sure hit nor a sure miss, else 0
 };
 
-// What a round's quads leave for its tally: the packed form's bits, or the
-// portable form's counts in mask lanes.
+// What a round's quads leave for its tally: the packed form's bits below
+// AVX-512, or the sure hits counted and whether a point is near (the
+// portable form counts the near points; AVX-512's packed form, which writes
+// each quad's entry word at once, gathers their bits).
 struct round_words {
   std::uint64_t inside = 0;
   std::uint64_t outside = 0;
   std::size_t inside_count = 0;
-  std::uint64_t near_count = 0;
+  std::uint64_t near_any = 0;  // nonzero when some point of the round is near
 };
 
 // A pair's verdicts in a round: its near bits written to the round's entry
@@ -233,7 +235,7 @@ HWY_INLINE void record_pair(half_vector coarse, const verdict_limits& limits, st
   const auto near = hn::AndNot(inside, hn::Lt(coarse, hn::Set(halves, limits.not_outside_below)));
   hn::StoreMaskBits(halves, near, entry + pair * layout.pair_bytes);
   words.inside_count += hn::CountTrue(halves, inside);
-  words.near_count += hn::CountTrue(halves, near);
+  words.near_any += hn::CountTrue(halves, near);
 }
 
 // The verdicts of a quad of a round (two pairs: four vectors), from its two
@@ -251,7 +253,7 @@ HWY_INLINE void record_quad(half_vector coarse_0, half_vector coarse_1, std::siz
       const std::uint64_t near = ~(bits.inside | bits.outside);
       std::memcpy(entry + quad * 8, &near, 8);
       words.inside_count += bits_set(bits.inside);
-      words.near_count |= near;
+      words.near_any |= near;
       return;
     }
     const auto shift = static_cast<unsigned>(quad * 2 * hn::Lanes(half_tag()));
@@ -280,7 +282,7 @@ HWY_INLINE round_tally finish_round(std::span<std::uint8_t> entry, const entry_l
   // The portable form wrote the entry as it went.
   static_cast<void>(entry);
   static_cast<void>(layout);
-  return {words.inside_count, static_cast<std::size_t>(words.near_count != 0)};
+  return {words.inside_count, static_cast<std::size_t>(words.near_any != 0)};
 }
 
 // The near points of the listed rounds, by the exact test.
