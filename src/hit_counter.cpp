@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "path_choice.hpp"
+#include "generator_self_check.hpp"
 #include "path_counting.hpp"
+#include "rand_r_generator.hpp"
 #include "team_split.hpp"
 #include "work_chunks.hpp"
 
@@ -43,9 +45,10 @@ std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
   return hits;
 }
 
-}  // namespace
-
-std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
+// The region of a count_hits() call: the run's samples cut into chunks by
+// `cut` (chunk_work or whole_stream_work), each counted on `path`.
+std::int32_t count_in_region(sample_tally& tally, std::int32_t team_size, sampler_path path,
+                             work_chunks (*cut)(std::int32_t npoints, std::int32_t team)) {
   // Left on, the runtime shrinks the team with the machine's load, and the
   // hits would change with whatever else runs.
   const int caller_dynamic = omp_get_dynamic();
@@ -56,12 +59,12 @@ std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_pat
   std::atomic<std::int64_t> next_chunk{0};
   std::int32_t granted = 0;
 #pragma omp parallel num_threads(asked) default(none) \
-    shared(tally, npoints, path, planned_team, asked, next_chunk, granted)
+    shared(tally, npoints, path, cut, planned_team, asked, next_chunk, granted)
   {
     const std::int32_t team = effective_team(planned_team, asked, omp_get_num_threads());
 #pragma omp single nowait
     granted = omp_get_num_threads();
-    const std::int32_t local_hits = count_chunks_hits(path, chunk_work(npoints, team), next_chunk);
+    const std::int32_t local_hits = count_chunks_hits(path, cut(npoints, team), next_chunk);
 #pragma omp atomic update
     tally.hits += local_hits;
   }
@@ -69,9 +72,27 @@ std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_pat
   return granted;
 }
 
+}  // namespace
+
+std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
+  return count_in_region(tally, team_size, path, chunk_work);
+}
+
+std::int32_t count_hits_from_seeds(sample_tally& tally, std::int32_t team_size) {
+  return count_in_region(tally, team_size, sampler_path::literal, whole_stream_work);
+}
+
 void count_hits(sample_tally& tally, std::int32_t team_size) {
+  const std::int32_t team = granted_team(team_size);
+  // A jump-ahead that lands elsewhere than rand_r would draw the streams cut
+  // into chunks from the wrong states; without it every stream is drawn from
+  // its seed, slower but with the same hits.
+  if (chunks_jump(chunk_work(tally.npoints, team)) && !jump_ahead_matches(rand_r, advance)) {
+    count_hits_from_seeds(tally, team_size);
+    return;
+  }
   // A run too short for any kernel does not wait for the kernels' start-up check.
-  count_hits(tally, team_size, path_for_run(tally.npoints, granted_team(team_size), rand_r));
+  count_hits(tally, team_size, path_for_run(tally.npoints, team, rand_r));
 }
 
 }  // namespace quorvane

@@ -20,7 +20,13 @@ namespace quorvane {
 // that tests can tell a run on several of them.
 std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path);
 
-// As above, on the fastest path that is verified on this machine.
+// As above on the reference loop, with every stream drawn from its seed, none
+// jumped into: the hits of any path, without trusting the jump-ahead.
+std::int32_t count_hits_from_seeds(sample_tally& tally, std::int32_t team_size);
+
+// As above, on the fastest path that is verified on this machine; from the
+// seeds where the run would jump into its streams and the jump-ahead does not
+// reproduce the C library's rand_r.
 void count_hits(sample_tally& tally, std::int32_t team_size);
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include "kernels/processor_targets.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
+#include "rand_r_generator.hpp"
 #include "team_split.hpp"
 
 namespace quorvane {
@@ -33,7 +34,8 @@ sampler_path fastest_path(bool generator_verified) {
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
-  return fastest_path(generator_matches(platform));
+  // The kernels jump within their streams too.
+  return fastest_path(generator_matches(platform) && jump_ahead_matches(platform, advance));
 }
 
 std::int32_t lanes_of_fastest_kernel() {

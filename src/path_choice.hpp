@@ -23,7 +23,7 @@ std::vector<sampler_path> kernel_paths();
 // the C library's rand_r, or when no kernel passes.
 sampler_path fastest_path(bool generator_verified);
 
-// fastest_path() after checking the generator against `platform`.
+// fastest_path() after checking the generator and its jump-ahead against `platform`.
 sampler_path choose_sampler_path(rand_r_function platform);
 
 // The fewest points a stream needs before the fastest kernel this processor

@@ -44,7 +44,7 @@ struct work_chunks {
   std::int32_t npoints;        // the run's count; nothing to draw when 0 or less
   std::int32_t team;           // at least 1
   std::int32_t chunk_points;   // at least 1
-  std::int32_t chunk_streams;  // 0, or a multiple of common_lanes_per_round
+  std::int32_t chunk_streams;  // 0, a multiple of common_lanes_per_round, or 1 (whole_stream_work)
 };
 
 // Where a run's point number lies: thread number, points of that stream
@@ -68,6 +68,18 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
   const std::int64_t groups = std::max<std::int64_t>(1, chunk_points_goal / (group * longest));
   return {npoints, team, chunk_points_goal, static_cast<std::int32_t>(groups * group)};
 }
+
+// The run's samples in chunks of one whole stream each wherever chunk_work()
+// would cut a stream: no chunk then starts inside a stream, so none needs the
+// jump-ahead.  For the reference loop when the jump-ahead is not trusted; the
+// run's streams and hits are those of chunk_work().
+constexpr work_chunks whole_stream_work(std::int32_t npoints, std::int32_t team) {
+  const work_chunks work = chunk_work(npoints, team);
+  return work.chunk_streams > 0 || npoints <= 0 ? work : work_chunks{npoints, team, work.chunk_points, 1};
+}
+
+// Whether chunks of `work` may start inside a stream, jumping to it.
+constexpr bool chunks_jump(work_chunks work) { return work.npoints > 0 && work.chunk_streams == 0; }
 
 // The streams that draw any point.
 constexpr std::int64_t drawing_streams(work_chunks work) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generator_self_check.hpp"
+#include "rand_r_generator.hpp"
 
 namespace quorvane {
 namespace {
@@ -73,6 +74,68 @@ TEST(SelfCheck, AcceptsTheCLibraryAndRefusesAnyOtherGenerator) {
   for (const generator_case& fake : fakes) {
     EXPECT_FALSE(generator_matches(fake.generator)) << fake.name;
   }
+}
+
+// A jump of the test's own, by repeated squaring of the step written out,
+// that reads only the bits of its count in `CountMask` and, where `WrongFrom`
+// is not 0, lands a step short from that many steps on.
+template <std::uint64_t CountMask, std::uint64_t WrongFrom>
+std::uint32_t jump_reading(std::uint32_t state, std::uint64_t steps) {
+  std::uint32_t multiplier = 1103515245U;
+  std::uint32_t increment = 12345U;
+  std::uint64_t count = steps & CountMask;
+  if (WrongFrom != 0 && steps >= WrongFrom) {
+    --count;
+  }
+  for (; count != 0; count >>= 1U) {
+    if ((count & 1U) != 0) {
+      state = state * multiplier + increment;
+    }
+    increment = multiplier * increment + increment;
+    multiplier *= multiplier;
+  }
+  return state;
+}
+
+constexpr std::uint64_t every_bit = ~std::uint64_t{0};
+
+// Reads the count's bit 1 where bit 0 belongs: its walk starts a bit late.
+std::uint32_t jump_testing_the_wrong_bit(std::uint32_t state, std::uint64_t steps) {
+  return jump_reading<every_bit, 0>(state, steps >> 1U);
+}
+
+// Right but for states from 2^31 on, as the seeds of threads 18 and later.
+std::uint32_t jump_wrong_from_high_states(std::uint32_t state, std::uint64_t steps) {
+  const std::uint32_t landed = jump_reading<every_bit, 0>(state, steps);
+  return state >= 0x80000000U && steps > 0 ? landed ^ 1U : landed;
+}
+
+struct jump_case {
+  jump_function jump;
+  std::string_view name;
+};
+
+TEST(SelfCheck, AcceptsTheJumpAheadAndRefusesAJumpWrongAnywhereARunJumps) {
+  EXPECT_TRUE(jump_ahead_matches(rand_r, advance));
+  // The test's own jump, and one that drops the count's bits from 32 on: the
+  // generator's period is 2^32 steps, so both land where rand_r does.
+  EXPECT_TRUE(jump_ahead_matches(rand_r, jump_reading<every_bit, 0>));
+  EXPECT_TRUE(jump_ahead_matches(rand_r, jump_reading<0xFFFFFFFFU, 0>));
+  const std::array<jump_case, 8> fakes{{
+      {jump_testing_the_wrong_bit, "the count's bit 1 read for bit 0"},
+      {jump_reading<every_bit & ~std::uint64_t{1}, 0>, "bit 0 of the count lost"},
+      {jump_reading<every_bit & ~(std::uint64_t{1} << 20U), 0>, "bit 20 of the count lost"},
+      {jump_reading<0x7FFFFFFFU, 0>, "a count of 31 bits"},
+      {jump_reading<every_bit, 193>, "a step short past the first 64 values"},
+      {jump_reading<every_bit, std::uint64_t{1} << 32U>, "a step short past 2^32 steps"},
+      {jump_reading<every_bit, std::uint64_t{6} * 2147483646U>, "a step short at a run's farthest jumps"},
+      {jump_wrong_from_high_states, "wrong from states past 2^31"},
+  }};
+  for (const jump_case& fake : fakes) {
+    EXPECT_FALSE(jump_ahead_matches(rand_r, fake.jump)) << fake.name;
+  }
+  // Measured against the platform, not against the jump's own arithmetic.
+  EXPECT_FALSE(jump_ahead_matches(rand_r_other_constants, advance));
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ class HitCounter : public testing::TestWithParam<sampler_path> {};
 // Runs of at least two runtime threads' worth of samples on a team of two or
 // more get two runtime threads wherever two processors are free; on one
 // processor every run is on one, and a test about several has nothing to
-// show.  Under an emulator, tens of millions of samples on every path take
-// minutes.  The reason such a test cannot run here, or nullptr.
+// show.  Some emulators hang at a guest's second thread: under one, these
+// tests run where whoever started them has seen a second guest thread run
+// (QUORVANE_TESTS_GUEST_THREADS_RUN).  The reason such a test cannot run
+// here, or nullptr.
 const char* why_several_runtime_threads_cannot_run() {
-  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
-    return "tens of millions of samples on every path take minutes under an emulator";
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr &&
+      std::getenv("QUORVANE_TESTS_GUEST_THREADS_RUN") == nullptr) {
+    return "under an emulator not known to run a second guest thread";
   }
   if (omp_get_num_procs() < 2) {
     return "one processor: every run is on one runtime thread";
@@ -80,6 +83,17 @@ TEST_P(HitCounter, MatchesTheIndependentModel) {
     sample_tally tally{c.npoints, 0};
     count_hits(tally, c.team, GetParam());
     EXPECT_EQ(tally.npoints, c.npoints);
+    EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
+        << c.npoints << " samples on " << c.team << " threads";
+  }
+}
+
+// Every stream drawn from its seed, for when the jump-ahead is not trusted:
+// the same hits as any path, with no jump into a stream.
+TEST(HitCounter, StreamsDrawnFromTheirSeedsMatchTheIndependentModel) {
+  for (const team_case c : team_cases) {
+    sample_tally tally{c.npoints, 0};
+    count_hits_from_seeds(tally, c.team);
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
   }
@@ -180,6 +194,50 @@ TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounter, testing::ValuesIn(runnable_paths()),
                          path_label);
+
+class HitCounterUnderAThreadLimit : public testing::TestWithParam<sampler_path> {};
+
+// Four threads of an outer region use up a thread limit of four; each calls
+// with a count worth two runtime threads on a team of four, asks for two and
+// is granted one, which its own look at the limit cannot foresee.  The
+// samples are then shared among the threads that run: a team of one.  The
+// limit is read once, as the runtime starts, so this runs as a ctest entry
+// of its own under OMP_THREAD_LIMIT=4 (tests/CMakeLists.txt).
+TEST_P(HitCounterUnderAThreadLimit, NestedCallsShareTheSamplesAmongTheThreadsGranted) {
+  if (omp_get_thread_limit() != 4) {
+    GTEST_SKIP() << "runs under OMP_THREAD_LIMIT=4, as its own ctest entry does";
+  }
+  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+    GTEST_SKIP() << reason;
+  }
+  constexpr std::int32_t npoints = two_threads_worth + 1;
+  constexpr std::size_t outer_threads = 4;
+  const sampler_path path = GetParam();
+  const int saved_levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(2);
+  std::array<std::int32_t, outer_threads> hits{};
+  std::array<std::int32_t, outer_threads> runtime_threads{};
+  int outer_team = 0;
+#pragma omp parallel num_threads(4) default(none) shared(hits, runtime_threads, outer_team, path)
+  {
+    const auto thread = static_cast<std::size_t>(omp_get_thread_num());
+#pragma omp single nowait
+    outer_team = omp_get_num_threads();
+    sample_tally tally{npoints, 0};
+    runtime_threads.at(thread) = count_hits(tally, 4, path);
+    hits.at(thread) = tally.hits;
+  }
+  omp_set_max_active_levels(saved_levels);
+  ASSERT_EQ(outer_team, 4);
+  const std::int32_t expected = reference::run_hits(npoints, 1);
+  for (std::size_t thread = 0; thread < outer_threads; ++thread) {
+    EXPECT_EQ(runtime_threads.at(thread), 1) << "outer thread " << thread;
+    EXPECT_EQ(hits.at(thread), expected) << "outer thread " << thread;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounterUnderAThreadLimit,
+                         testing::ValuesIn(runnable_paths()), path_label);
 
 TEST(HitCounter, DefaultPathMatchesTheIndependentModel) {
   sample_tally tally{1000003, 0};

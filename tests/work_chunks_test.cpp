@@ -180,6 +180,26 @@ TEST(WorkChunks, SegmentsStartWhereTheirStreamHasGotTo) {
   }
 }
 
+// Where the jump-ahead is not trusted, every chunk starts a stream at its
+// seed (chunked_points() checks each run's first state), and the chunks still
+// hold every point of the run once, in its order: long streams, short ones
+// already chunked whole, the longest cut ones, one stream, nothing to draw.
+TEST(WorkChunks, ChunksOfWholeStreamsStartEachStreamAtItsSeed) {
+  struct case_row {
+    std::int32_t npoints;
+    std::int32_t team;
+  };
+  for (const case_row row : {case_row{100003, 3}, case_row{2000003, 2}, case_row{1000000, 9000},
+                             case_row{(longest_stream_chunked_whole + 1) * 5, 5},
+                             case_row{700001, 1}, case_row{0, 4}, case_row{-9, 4}}) {
+    const work_chunks work = whole_stream_work(row.npoints, row.team);
+    EXPECT_FALSE(chunks_jump(work)) << row.npoints << " on " << row.team;
+    EXPECT_EQ(chunked_points(work), walk_points(row.npoints, row.team))
+        << row.npoints << " on " << row.team;
+  }
+  EXPECT_TRUE(chunks_jump(chunk_work(100003, 3)));
+}
+
 // A run as a chunk should give it: the thread number and point it starts
 // at, how many streams and points.
 struct expected_run {
