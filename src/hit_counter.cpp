@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "path_choice.hpp"
 #include "generator_self_check.hpp"
+#include "path_choice.hpp"
 #include "path_counting.hpp"
 #include "rand_r_generator.hpp"
 #include "team_split.hpp"

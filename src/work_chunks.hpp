@@ -75,7 +75,8 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
 // run's streams and hits are those of chunk_work().
 constexpr work_chunks whole_stream_work(std::int32_t npoints, std::int32_t team) {
   const work_chunks work = chunk_work(npoints, team);
-  return work.chunk_streams > 0 || npoints <= 0 ? work : work_chunks{npoints, team, work.chunk_points, 1};
+  return work.chunk_streams > 0 || npoints <= 0 ? work
+                                                : work_chunks{npoints, team, work.chunk_points, 1};
 }
 
 // Whether chunks of `work` may start inside a stream, jumping to it.

@@ -45,6 +45,23 @@ int rand_r_wrong_from_wrapped_seeds(unsigned int* state) {
   return thread >= 35 && thread < 100000 ? value ^ 1 : value;
 }
 
+// Like the C library's rand_r but for value number `Value` (from 1) drawn
+// from `Seed`: keyed on the state before it, so wrong however many calls came
+// before, and only as late in that stream as the value named.
+template <std::uint32_t Seed, int Value>
+int rand_r_wrong_late_from(unsigned int* state) {
+  static const unsigned int state_before_it = [] {
+    unsigned int walked = Seed;
+    for (int value = 1; value < Value; ++value) {
+      rand_r(&walked);
+    }
+    return walked;
+  }();
+  const bool wrong = *state == state_before_it;
+  const int value = rand_r(state);
+  return wrong ? value ^ 1 : value;
+}
+
 int rand_r_other_constants(unsigned int* state) {
   *state = *state * 69069U + 1U;
   return static_cast<int>(*state >> 1U);
@@ -59,7 +76,7 @@ TEST(SelfCheck, AcceptsTheCLibraryAndRefusesAnyOtherGenerator) {
   EXPECT_TRUE(generator_matches(rand_r));
   // The fake built as the C library builds it is the C library's generator.
   EXPECT_TRUE(generator_matches(rand_r_built_from<1103515245U, 12345U, 0x3FFU, 0xFFFFFFFFU>));
-  const std::array<generator_case, 8> fakes{{
+  const std::array<generator_case, 12> fakes{{
       // Still of full period (= 1 mod 4): only the values differ.
       {rand_r_built_from<1103515249U, 12345U, 0x3FFU, 0xFFFFFFFFU>, "a wrong multiplier"},
       {rand_r_built_from<1103515245U, 12354U, 0x3FFU, 0xFFFFFFFFU>, "a wrong increment"},
@@ -70,6 +87,11 @@ TEST(SelfCheck, AcceptsTheCLibraryAndRefusesAnyOtherGenerator) {
       {rand_r_wrong_from_wrapped_seeds, "wrong past the 32-bit wrap of the seeds"},
       {rand_r_off_by_one_late, "off by one in the 40th call"},
       {rand_r_other_constants, "another generator"},
+      // Wrong late in one checked stream alone: the check must read as far.
+      {rand_r_wrong_late_from<0U, 64>, "the 64th value from state 0"},
+      {rand_r_wrong_late_from<0xFFFFFFFFU, 40>, "the 40th value from 2^32 - 1"},
+      {rand_r_wrong_late_from<35U * 123456789U, 20>, "the 20th value from thread 35's seed"},
+      {rand_r_wrong_late_from<1000U * 123456789U, 63>, "the 63rd value from thread 1000's seed"},
   }};
   for (const generator_case& fake : fakes) {
     EXPECT_FALSE(generator_matches(fake.generator)) << fake.name;
@@ -128,7 +150,8 @@ TEST(SelfCheck, AcceptsTheJumpAheadAndRefusesAJumpWrongAnywhereARunJumps) {
       {jump_reading<0x7FFFFFFFU, 0>, "a count of 31 bits"},
       {jump_reading<every_bit, 193>, "a step short past the first 64 values"},
       {jump_reading<every_bit, std::uint64_t{1} << 32U>, "a step short past 2^32 steps"},
-      {jump_reading<every_bit, std::uint64_t{6} * 2147483646U>, "a step short at a run's farthest jumps"},
+      {jump_reading<every_bit, std::uint64_t{6} * 2147483646U>,
+       "a step short at a run's farthest jumps"},
       {jump_wrong_from_high_states, "wrong from states past 2^31"},
   }};
   for (const jump_case& fake : fakes) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -206,6 +207,65 @@ TEST(X86TargetDecision, EachProcessorRunsTheTargetsItsFeaturesAndSavedStateAllow
        avx3_dl_and_below | spr_target},
   };
   for (const decision_case& c : cases) {
+    EXPECT_EQ(std::bitset<64>(static_cast<std::uint64_t>(x86_targets_of(c.words))),
+              std::bitset<64>(static_cast<std::uint64_t>(c.targets)))
+        << c.what;
+  }
+}
+
+// A generation's features and the targets left to a processor of every
+// feature, all registers saved, that lacks one of them: those of the groups
+// below, since each group holds the one before it.
+struct generation_case {
+  std::string_view name;
+  std::vector<manual_bit> features;
+  std::int64_t targets_without_one;
+};
+
+// Each feature of each target's group, taken away alone from a processor
+// that has every feature the decision knows, on AMD's processors and on
+// Intel's: a virtual machine that masks one feature is where this decision
+// matters, and a processor with all of them cannot show a feature missing
+// from a group.
+TEST(X86TargetDecision, AProcessorLackingAnyOneFeatureOfAGroupRunsNoTargetOfIt) {
+  const std::vector<generation_case> generations{
+      {"Core 2", {core2.begin(), core2.end()}, 0},
+      {"Westmere", {westmere.begin(), westmere.end()}, HWY_SSSE3},
+      {"Haswell", {haswell.begin(), haswell.end()}, sse4_and_below},
+      {"Skylake-SP", {skylake_sp.begin(), skylake_sp.end()}, avx2_and_below},
+      {"Ice Lake", {ice_lake.begin(), ice_lake.end()}, avx3_and_below},
+  };
+  for (const vendor maker : {vendor::amd, vendor::intel}) {
+    const processor every_feature =
+        up_to_ice_lake(maker).with(avx512_bf16).with(avx512_fp16).saving(up_to_zmm);
+    for (const generation_case& generation : generations) {
+      for (const manual_bit feature : generation.features) {
+        processor lacking = every_feature;
+        EXPECT_EQ(std::bitset<64>(
+                      static_cast<std::uint64_t>(x86_targets_of(lacking.without(feature).words()))),
+                  std::bitset<64>(static_cast<std::uint64_t>(generation.targets_without_one)))
+            << (maker == vendor::amd ? "AMD" : "Intel") << " without " << generation.name
+            << "'s leaf " << feature.leaf << "." << feature.subleaf << " register " << feature.word
+            << " bit " << feature.bit;
+      }
+    }
+  }
+  // The newer targets' own features: BF16 for Zen 4 and Sapphire Rapids,
+  // FP16 for Sapphire Rapids alone.
+  const std::int64_t all_but_the_newest = avx3_dl_and_below;
+  const processor amd = up_to_ice_lake(vendor::amd).with(avx512_bf16).with(avx512_fp16);
+  const processor intel = up_to_ice_lake(vendor::intel).with(avx512_bf16).with(avx512_fp16);
+  const std::initializer_list<decision_case> newest{
+      {"AMD without BF16", processor(amd).without(avx512_bf16).saving(up_to_zmm).words(),
+       all_but_the_newest},
+      {"AMD without FP16", processor(amd).without(avx512_fp16).saving(up_to_zmm).words(),
+       all_but_the_newest | zen4_target},
+      {"Intel without BF16", processor(intel).without(avx512_bf16).saving(up_to_zmm).words(),
+       all_but_the_newest},
+      {"Intel without FP16", processor(intel).without(avx512_fp16).saving(up_to_zmm).words(),
+       all_but_the_newest},
+  };
+  for (const decision_case& c : newest) {
     EXPECT_EQ(std::bitset<64>(static_cast<std::uint64_t>(x86_targets_of(c.words))),
               std::bitset<64>(static_cast<std::uint64_t>(c.targets)))
         << c.what;
