@@ -2,7 +2,8 @@
 # How the errors of runs that differ only in their team size spread: runs the
 # program on every team from 1 to 300 at a few sample counts and writes to
 # the README, for each count, the share of those runs beyond 2 sigma and
-# their mean error, beside what as many independent runs would give.
+# their mean error, beside what as many independent runs would give, and a
+# sentence a count that says, from those figures, how the two compare.
 #
 # Thread t draws from the stream seeded t * 123456789 whatever the team, so
 # teams T and T + 1 share most of their points and their errors move
@@ -31,7 +32,8 @@ commit=$(commit_measured)
 day=$(date -u +%Y-%m-%d)
 
 readme_table=$(mktemp)
-trap 'rm -f "$readme_table"' EXIT
+sentences=$(mktemp)
+trap 'rm -f "$readme_table" "$sentences"' EXIT
 {
   echo "| samples | σ | teams 1–$largest_team beyond 2σ | independent runs beyond 2σ |" \
     "mean error over the teams | independent runs' mean error within (95 %) |"
@@ -39,7 +41,7 @@ trap 'rm -f "$readme_table"' EXIT
   for count in "${counts[@]}"; do
     for ((team = 1; team <= largest_team; ++team)); do
       "$binary" "$count" "$team"
-    done | awk -v count="$count" -v runs="$largest_team" '
+    done | awk -v count="$count" -v runs="$largest_team" -v sentences="$sentences" '
       BEGIN { pi = atan2(0, -1); p = pi / 4; sigma = 4 * sqrt(p * (1 - p) / count) }
       # The error from the printed hits at full precision, as 4 hits / npoints - pi.
       /^hits:/ {
@@ -48,11 +50,23 @@ trap 'rm -f "$readme_table"' EXIT
         beyond += (error > 2 * sigma || error < -2 * sigma) ? 1 : 0
       }
       function two_digits(value) { return sprintf("%.*f", 1 - int(log(value) / log(10) + 100) + 100, value) }
+      # How the teams compare with independent runs, in words the figures decide.
+      function share_words(percent) {
+        return percent > 4.55 ? "more" : percent < 4.55 ? "fewer" : "as many"
+      }
       END {
+        mean = total / runs
+        mean_range = 2 * sigma / sqrt(runs)
         printf "| 10^%d | %s | %.1f %% | 4.6 %% | %+.4f | ±%s |\n", int(log(count) / log(10) + 0.5),
-          two_digits(sigma), 100 * beyond / runs, total / runs, two_digits(2 * sigma / sqrt(runs))
+          two_digits(sigma), 100 * beyond / runs, mean, two_digits(mean_range)
+        printf "At 10^%d samples %s of the teams%s runs lie beyond 2σ than independent runs would, " \
+          "and their mean error lies %s the range that holds 95 %% of independent runs%s means.\n",
+          int(log(count) / log(10) + 0.5), share_words(100 * beyond / runs), "\047",
+          (mean > mean_range || mean < -mean_range) ? "outside" : "within", "\047" >> sentences
       }'
   done
+  echo
+  cat "$sentences"
   echo
   echo "Written $day by \`bench/team_spread.sh\` from the output of commit \`$commit\`."
 } >"$readme_table"

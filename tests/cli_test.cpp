@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "emulated_threads.hpp"
 #include "known_answer_table.hpp"
 #include "process_runner.hpp"
 #include "reference_model.hpp"
@@ -290,6 +293,9 @@ TEST_P(CommandLineOnTwoRuntimeThreads, EveryRunPrintsTheModelsReport) {
   if (processors_of_this_process() < 2) {
     GTEST_SKIP() << "one processor: every run is on one runtime thread";
   }
+  if (const char* reason = quorvane::testing_support::why_no_second_guest_thread()) {
+    GTEST_SKIP() << reason;
+  }
   const repeat_case& c = GetParam();
   const std::string expected = report_for(two_runtime_threads_worth, 5).text();
   for (int run = 0; run < c.runs; ++run) {
@@ -311,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineOnTwoRuntimeThreads,
 // that run on several runtime threads where the processors are there, with
 // long streams, streams of a few points and streams of one.
 TEST(CommandLineProcessors, SameOutputOnOneProcessorAsOnAll) {
-  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
-    GTEST_SKIP() << "runs of tens of millions of samples take minutes under an emulator";
+  if (const char* reason = quorvane::testing_support::why_no_second_guest_thread()) {
+    GTEST_SKIP() << reason;
   }
   const run_options one_processor{.processors = 1};
   const std::vector<std::vector<std::string>> argument_lists{{"40000037", "3"},
@@ -349,6 +355,37 @@ TEST(CommandLineProcessors, KnownAnswersOnOneAndOnTwoProcessors) {
           << row.npoints << " " << row.team << " on " << processors << " processors";
     }
   }
+}
+
+// The lines of the first fenced block after the heading `heading` of a
+// Markdown file, each with its newline; empty when there is none.
+std::string first_block_after(const std::string& file, std::string_view heading) {
+  std::ifstream text(file);
+  std::string block;
+  bool under_heading = false;
+  bool in_block = false;
+  for (std::string line; std::getline(text, line);) {
+    if (in_block) {
+      if (line.starts_with("```")) {
+        return block;
+      }
+      block += line + "\n";
+    } else if (line == heading) {
+      under_heading = true;
+    } else if (under_heading && line.starts_with("```")) {
+      in_block = true;
+    }
+  }
+  return "";
+}
+
+// The README's usage block is what the program prints without arguments.
+TEST(Readme, UsageBlockIsWhatTheProgramPrints) {
+  const std::string block = first_block_after(QUORVANE_README, "## Usage");
+  ASSERT_FALSE(block.empty()) << "no block under ## Usage in " << QUORVANE_README;
+  const process_result result = run_program(QUORVANE_BINARY, {}, {});
+  EXPECT_EQ(result.standard_output, block);
+  EXPECT_EQ(result.exit_status, 255);
 }
 
 }  // namespace

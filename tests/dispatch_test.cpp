@@ -124,10 +124,25 @@ std::string expected_x86_path() {
   return kernel_compiled_for(HWY_EMU128) ? "EMU128" : "SCALAR";
 }
 
+// The program's own reading of the processor (cpuid and XCR0) against the
+// kernel's account of it, target by target: each target this build holds is
+// one the program finds runnable exactly where /proc/cpuinfo lists its
+// flags.  Under an emulator /proc/cpuinfo describes the host, not the
+// emulated processor, whose path QUORVANE_EXPECTED_PATH names instead.
 TEST(Dispatch, ReadsTheProcessorsFlags) {
+  const cpuinfo info = read_cpuinfo();
   // Every x86-64 processor has SSE2: a test that saw no flags would expect
-  // the baseline target everywhere and could not tell a wrong choice.
-  EXPECT_TRUE(read_cpuinfo().flags.contains("sse2"));
+  // no target anywhere and could not tell a wrong reading.
+  ASSERT_TRUE(info.flags.contains("sse2"));
+  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "under an emulator /proc/cpuinfo describes the host";
+  }
+  for (const x86_target& target : x86_targets_best_first()) {
+    if (!kernel_compiled_for(target.bit)) {
+      continue;
+    }
+    EXPECT_EQ(processor_runs(sampler_path{target.bit}), runs(target, info)) << target.name;
+  }
 }
 
 #endif  // __x86_64__

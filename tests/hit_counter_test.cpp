@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "emulated_threads.hpp"
 #include "hit_counter.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
@@ -19,14 +20,13 @@ class HitCounter : public testing::TestWithParam<sampler_path> {};
 // Runs of at least two runtime threads' worth of samples on a team of two or
 // more get two runtime threads wherever two processors are free; on one
 // processor every run is on one, and a test about several has nothing to
-// show.  Some emulators hang at a guest's second thread: under one, these
-// tests run where whoever started them has seen a second guest thread run
-// (QUORVANE_TESTS_GUEST_THREADS_RUN).  The reason such a test cannot run
-// here, or nullptr.
-const char* why_several_runtime_threads_cannot_run() {
-  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr &&
-      std::getenv("QUORVANE_TESTS_GUEST_THREADS_RUN") == nullptr) {
-    return "under an emulator not known to run a second guest thread";
+// show.  The reason such a test cannot run here on `path`, or nullptr.
+const char* why_several_runtime_threads_cannot_run(sampler_path path) {
+  if (const char* reason = testing_support::why_no_second_guest_thread()) {
+    return reason;
+  }
+  if (!several_threads_run_on(path)) {
+    return "under an emulator, on the path this processor picks alone";
   }
   if (omp_get_num_procs() < 2) {
     return "one processor: every run is on one runtime thread";
@@ -102,7 +102,7 @@ TEST(HitCounter, StreamsDrawnFromTheirSeedsMatchTheIndependentModel) {
 // Counts that run on several runtime threads, which share each thread
 // number's stream chunk by chunk: long streams, and streams of a few points.
 TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
-  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
     GTEST_SKIP() << reason;
   }
   for (const team_case c :
@@ -119,7 +119,7 @@ TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
 // Which runtime thread takes which chunk changes from run to run; the hits
 // of every run must be the model's all the same.
 TEST_P(HitCounter, SameArgumentsSameHitsOnSeveralRuntimeThreads) {
-  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
     GTEST_SKIP() << reason;
   }
   constexpr std::int32_t npoints = two_threads_worth + 7;
@@ -177,7 +177,7 @@ TEST_P(HitCounter, NestedCallGetsItsWholeTeamWhereNestingIsAllowed) {
 // would follow the grant; the count must not, and the caller's setting
 // survives.
 TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
-  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
     GTEST_SKIP() << reason;
   }
   constexpr std::int32_t npoints = two_threads_worth + 3;
@@ -186,6 +186,51 @@ TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
   sample_tally tally{npoints, 0};
   const std::int32_t runtime_threads = count_hits(tally, 64, GetParam());
   const int dynamic_after = omp_get_dynamic();
+  omp_set_dynamic(saved_dynamic);
+  EXPECT_EQ(runtime_threads, 2);
+  EXPECT_EQ(tally.hits, reference::run_hits(npoints, 64));
+  EXPECT_NE(dynamic_after, 0);
+}
+
+// The threads a region that asks for two gets, with dynamic adjustment on
+// and the caller's default team of one.
+int threads_a_region_of_two_gets_adjusted() {
+  const int saved_dynamic = omp_get_dynamic();
+  const int saved_threads = omp_get_max_threads();
+  omp_set_dynamic(1);
+  omp_set_num_threads(1);
+  int granted = 0;
+#pragma omp parallel num_threads(2) default(none) shared(granted)
+  {
+#pragma omp single
+    granted = omp_get_num_threads();
+  }
+  omp_set_num_threads(saved_threads);
+  omp_set_dynamic(saved_dynamic);
+  return granted;
+}
+
+// Whatever the load: GNU's runtime adjusts a region to no more threads than
+// the caller's default team, which is set to one here, so with adjustment
+// left on every region asking for two gets one.  That the runtime does so is
+// shown first, on a region of the test's own; the count must still run on
+// two runtime threads and draw its whole team's hits.
+TEST_P(HitCounter, DynamicAdjustmentThatWouldGrantOneNeverShrinksTheTeam) {
+  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
+    GTEST_SKIP() << reason;
+  }
+  if (threads_a_region_of_two_gets_adjusted() != 1) {
+    GTEST_SKIP() << "this runtime's dynamic adjustment grants a region of two both threads here";
+  }
+  constexpr std::int32_t npoints = two_threads_worth + 3;
+  const int saved_dynamic = omp_get_dynamic();
+  const int saved_threads = omp_get_max_threads();
+  omp_set_dynamic(1);
+  omp_set_num_threads(1);
+  sample_tally tally{npoints, 0};
+  const std::int32_t runtime_threads = count_hits(tally, 64, GetParam());
+  const int dynamic_after = omp_get_dynamic();
+  omp_set_num_threads(saved_threads);
   omp_set_dynamic(saved_dynamic);
   EXPECT_EQ(runtime_threads, 2);
   EXPECT_EQ(tally.hits, reference::run_hits(npoints, 64));
@@ -207,7 +252,7 @@ TEST_P(HitCounterUnderAThreadLimit, NestedCallsShareTheSamplesAmongTheThreadsGra
   if (omp_get_thread_limit() != 4) {
     GTEST_SKIP() << "runs under OMP_THREAD_LIMIT=4, as its own ctest entry does";
   }
-  if (const char* reason = why_several_runtime_threads_cannot_run()) {
+  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
     GTEST_SKIP() << reason;
   }
   constexpr std::int32_t npoints = two_threads_worth + 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "emulated_threads.hpp"
 #include "hit_counter.hpp"
 #include "known_answer_table.hpp"
 #include "paths_under_test.hpp"
@@ -70,10 +71,18 @@ std::string large_row_name(const testing::TestParamInfo<known_answer>& info) {
 // once.
 class KnownAnswersLarge : public testing::TestWithParam<known_answer> {};
 
+// Under an emulator a run costs tens of times its native time: there the
+// rows up to 10^9 samples run, on the kernel path the emulated processor
+// picks, where a second guest thread is seen to run.
+constexpr std::int32_t most_samples_under_emulation = 1000000000;
+
 TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
   const known_answer& row = GetParam();
-  if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
-    GTEST_SKIP() << "runs of 2^31 - 1 samples take minutes under an emulator";
+  if (testing_support::under_emulation() && row.npoints > most_samples_under_emulation) {
+    GTEST_SKIP() << "runs past 10^9 samples take too long under an emulator";
+  }
+  if (const char* reason = testing_support::why_no_second_guest_thread()) {
+    GTEST_SKIP() << reason;
   }
   // A runtime told to grant fewer threads runs a different team, whose
   // answer the table does not hold.
@@ -84,7 +93,9 @@ TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
   // The literal loop needs about half a minute for each row of 2^31 - 1
   // samples; the small rows hold it to the same answers.
   std::vector<sampler_path> paths = runnable_paths();
-  std::erase(paths, sampler_path::literal);
+  std::erase_if(paths, [](sampler_path path) {
+    return path == sampler_path::literal || !several_threads_run_on(path);
+  });
   if (paths.empty()) {
     GTEST_SKIP() << "this processor runs no path but the literal loop";
   }
