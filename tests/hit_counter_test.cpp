@@ -240,24 +240,13 @@ TEST_P(HitCounter, DynamicAdjustmentThatWouldGrantOneNeverShrinksTheTeam) {
 INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounter, testing::ValuesIn(runnable_paths()),
                          path_label);
 
-class HitCounterUnderAThreadLimit : public testing::TestWithParam<sampler_path> {};
-
 // Four threads of an outer region use up a thread limit of four; each calls
 // with a count worth two runtime threads on a team of four, asks for two and
 // is granted one, which its own look at the limit cannot foresee.  The
-// samples are then shared among the threads that run: a team of one.  The
-// limit is read once, as the runtime starts, so this runs as a ctest entry
-// of its own under OMP_THREAD_LIMIT=4 (tests/CMakeLists.txt).
-TEST_P(HitCounterUnderAThreadLimit, NestedCallsShareTheSamplesAmongTheThreadsGranted) {
-  if (omp_get_thread_limit() != 4) {
-    GTEST_SKIP() << "runs under OMP_THREAD_LIMIT=4, as its own ctest entry does";
-  }
-  if (const char* reason = why_several_runtime_threads_cannot_run(GetParam())) {
-    GTEST_SKIP() << reason;
-  }
+// samples are then shared among the threads that run: a team of one.
+void expect_nested_calls_under_a_limit_of_four_draw_a_team_of_one(sampler_path path) {
   constexpr std::int32_t npoints = two_threads_worth + 1;
   constexpr std::size_t outer_threads = 4;
-  const sampler_path path = GetParam();
   const int saved_levels = omp_get_max_active_levels();
   omp_set_max_active_levels(2);
   std::array<std::int32_t, outer_threads> hits{};
@@ -273,16 +262,33 @@ TEST_P(HitCounterUnderAThreadLimit, NestedCallsShareTheSamplesAmongTheThreadsGra
     hits.at(thread) = tally.hits;
   }
   omp_set_max_active_levels(saved_levels);
-  ASSERT_EQ(outer_team, 4);
+  ASSERT_EQ(outer_team, 4) << "on the " << path << " path";
   const std::int32_t expected = reference::run_hits(npoints, 1);
   for (std::size_t thread = 0; thread < outer_threads; ++thread) {
-    EXPECT_EQ(runtime_threads.at(thread), 1) << "outer thread " << thread;
-    EXPECT_EQ(hits.at(thread), expected) << "outer thread " << thread;
+    EXPECT_EQ(runtime_threads.at(thread), 1) << "outer thread " << thread << ", " << path;
+    EXPECT_EQ(hits.at(thread), expected) << "outer thread " << thread << ", " << path;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRunnablePath, HitCounterUnderAThreadLimit,
-                         testing::ValuesIn(runnable_paths()), path_label);
+// The limit is read once, as the runtime starts, so this runs as a ctest
+// entry of its own under OMP_THREAD_LIMIT=4 (tests/CMakeLists.txt), over the
+// paths in one test, which skips only as a whole.
+TEST(HitCounterUnderAThreadLimit, NestedCallsShareTheSamplesAmongTheThreadsGranted) {
+  if (omp_get_thread_limit() != 4) {
+    GTEST_SKIP() << "runs under OMP_THREAD_LIMIT=4, as its own ctest entry does";
+  }
+  if (const char* reason = testing_support::why_no_second_guest_thread()) {
+    GTEST_SKIP() << reason;
+  }
+  if (omp_get_num_procs() < 2) {
+    GTEST_SKIP() << "one processor: every call asks for one runtime thread";
+  }
+  for (const sampler_path path : runnable_paths()) {
+    if (several_threads_run_on(path)) {
+      expect_nested_calls_under_a_limit_of_four_draw_a_team_of_one(path);
+    }
+  }
+}
 
 TEST(HitCounter, DefaultPathMatchesTheIndependentModel) {
   sample_tally tally{1000003, 0};
