@@ -89,9 +89,13 @@ TEST_P(HitCounter, MatchesTheIndependentModel) {
 }
 
 // Every stream drawn from its seed, for when the jump-ahead is not trusted:
-// the same hits as any path, with no jump into a stream.
+// the same hits as any path, with no jump into a stream.  Streams that other
+// chunks would cut (one, a few, more than a chunk's worth of them), streams
+// chunked whole anyway, more threads than samples, and nothing to draw.
 TEST(HitCounter, StreamsDrawnFromTheirSeedsMatchTheIndependentModel) {
-  for (const team_case c : team_cases) {
+  for (const team_case c :
+       {team_case{100000, 1}, team_case{2000003, 3}, team_case{3000017, 2}, team_case{2000003, 40},
+        team_case{100003, 2500}, team_case{9, 2147483647}, team_case{0, 4}, team_case{-10, 3}}) {
     sample_tally tally{c.npoints, 0};
     count_hits_from_seeds(tally, c.team);
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
