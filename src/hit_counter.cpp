@@ -87,7 +87,7 @@ void count_hits(sample_tally& tally, std::int32_t team_size) {
   // A jump-ahead that lands elsewhere than rand_r would draw the streams cut
   // into chunks from the wrong states; without it every stream is drawn from
   // its seed, slower but with the same hits.
-  if (chunks_jump(chunk_work(tally.npoints, team)) && !jump_ahead_matches(rand_r, advance)) {
+  if (run_may_jump(tally.npoints) && !jump_ahead_matches(rand_r, advance)) {
     count_hits_from_seeds(tally, team_size);
     return;
   }

@@ -82,6 +82,11 @@ constexpr work_chunks whole_stream_work(std::int32_t npoints, std::int32_t team)
 // Whether chunks of `work` may start inside a stream, jumping to it.
 constexpr bool chunks_jump(work_chunks work) { return work.npoints > 0 && work.chunk_streams == 0; }
 
+// Whether the chunks of a run of `npoints` may jump on whatever team it runs:
+// a team of one, which the runtime may grant where it grants fewer threads
+// than asked, has the longest streams.
+constexpr bool run_may_jump(std::int32_t npoints) { return chunks_jump(chunk_work(npoints, 1)); }
+
 // The streams that draw any point.
 constexpr std::int64_t drawing_streams(work_chunks work) {
   return drawing_threads(work.npoints, work.team);

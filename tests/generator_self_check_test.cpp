@@ -120,6 +120,10 @@ std::uint32_t jump_reading(std::uint32_t state, std::uint64_t steps) {
 }
 
 constexpr std::uint64_t every_bit = ~std::uint64_t{0};
+constexpr std::uint64_t all_but_bit_0 = every_bit & ~std::uint64_t{1};
+constexpr std::uint64_t all_but_bit_20 = every_bit & ~(std::uint64_t{1} << 20U);
+constexpr std::uint64_t past_2_to_the_32 = std::uint64_t{1} << 32U;
+constexpr std::uint64_t a_runs_farthest_jumps = std::uint64_t{6} * 2147483646U;
 
 // Reads the count's bit 1 where bit 0 belongs: its walk starts a bit late.
 std::uint32_t jump_testing_the_wrong_bit(std::uint32_t state, std::uint64_t steps) {
@@ -145,13 +149,12 @@ TEST(SelfCheck, AcceptsTheJumpAheadAndRefusesAJumpWrongAnywhereARunJumps) {
   EXPECT_TRUE(jump_ahead_matches(rand_r, jump_reading<0xFFFFFFFFU, 0>));
   const std::array<jump_case, 8> fakes{{
       {jump_testing_the_wrong_bit, "the count's bit 1 read for bit 0"},
-      {jump_reading<every_bit & ~std::uint64_t{1}, 0>, "bit 0 of the count lost"},
-      {jump_reading<every_bit & ~(std::uint64_t{1} << 20U), 0>, "bit 20 of the count lost"},
+      {jump_reading<all_but_bit_0, 0>, "bit 0 of the count lost"},
+      {jump_reading<all_but_bit_20, 0>, "bit 20 of the count lost"},
       {jump_reading<0x7FFFFFFFU, 0>, "a count of 31 bits"},
       {jump_reading<every_bit, 193>, "a step short past the first 64 values"},
-      {jump_reading<every_bit, std::uint64_t{1} << 32U>, "a step short past 2^32 steps"},
-      {jump_reading<every_bit, std::uint64_t{6} * 2147483646U>,
-       "a step short at a run's farthest jumps"},
+      {jump_reading<every_bit, past_2_to_the_32>, "a step short past 2^32 steps"},
+      {jump_reading<every_bit, a_runs_farthest_jumps>, "a step short at a run's farthest jumps"},
       {jump_wrong_from_high_states, "wrong from states past 2^31"},
   }};
   for (const jump_case& fake : fakes) {

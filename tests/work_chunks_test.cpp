@@ -198,6 +198,11 @@ TEST(WorkChunks, ChunksOfWholeStreamsStartEachStreamAtItsSeed) {
         << row.npoints << " on " << row.team;
   }
   EXPECT_TRUE(chunks_jump(chunk_work(100003, 3)));
+  // However short a team's streams, a team of one may have to cut them.
+  EXPECT_FALSE(chunks_jump(chunk_work(1000000, 9000)));
+  EXPECT_TRUE(run_may_jump(1000000));
+  EXPECT_FALSE(run_may_jump(longest_stream_chunked_whole));
+  EXPECT_TRUE(run_may_jump(longest_stream_chunked_whole + 1));
 }
 
 // A run as a chunk should give it: the thread number and point it starts
