@@ -20,11 +20,11 @@ bool generator_matches(rand_r_function platform);
 // generator_matches() checks: at each of the first 64 values' distances, and
 // at three times each power of two up to 2^32 steps, which sets every bit
 // (0 to 33) of the jumps into streams of up to 2^31 - 1 points and passes
-// the 32-bit wrap of the step count.  The far distances are measured by the map of one
-// platform call, read off two calls and squared, not by the jump's own
-// walk over the count's bits.  Every path places the streams it cuts with
-// this jump, the fallback loop included, so a run trusts it only after this
-// holds.  A few microseconds.
+// the 32-bit wrap of the step count.  The far distances are measured by the
+// map of one platform call, read off two calls and squared, not by the
+// jump's own walk over the count's bits.  Every path places the streams it
+// cuts with this jump, the fallback loop included, so a run that may cut
+// them trusts it only after this holds.  Microseconds.
 bool jump_ahead_matches(rand_r_function platform, jump_function jump);
 
 }  // namespace quorvane
