@@ -1,6 +1,7 @@
 #include "path_choice.hpp"
 
 #include <limits>
+#include <optional>
 
 #include "kernels/lane_kernels.hpp"
 #include "kernels/processor_targets.hpp"
@@ -29,7 +30,7 @@ sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return first_sound_path(kernel_paths(), {count_stream_hits, count_runs_hits});
+  return first_sound_path(kernel_paths(), count_runs_hits);
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
@@ -41,7 +42,9 @@ std::int32_t lanes_of_fastest_kernel() {
   if (kernels.empty()) {
     return std::numeric_limits<std::int32_t>::max();
   }
-  return shortest_stream_in_lanes(kernels.front().target);
+  const std::optional<target_kernels> fastest = kernels_for_target(kernels.front().target);
+  return fastest ? static_cast<std::int32_t>(fastest->geometry.lanes_per_round)
+                 : std::numeric_limits<std::int32_t>::max();
 }
 
 sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform) {

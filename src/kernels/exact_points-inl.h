@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
@@ -97,8 +98,7 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
 // gathering's branches.
 class gathered_points {
  public:
-  // Points gathered before they are decided together.
-  static constexpr std::size_t capacity = 1024;
+  static constexpr std::size_t capacity = exact_test_batch;
 
   void add(std::uint32_t x_first_state) {
     gathered_states[gathered++] = x_first_state;

@@ -20,6 +20,7 @@
 #include <span>
 
 #include "kernels/exact_points-inl.h"
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
 #include "kernels/near_log-inl.h"
@@ -40,9 +41,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One lane: a single 32-bit lane cannot be viewed as 16-bit halves here, so
 // the point's two decisions are made on plain integers.
-static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
-                                                              std::int32_t points,
-                                                              near_circle_band band) {
+static std::int32_t count_stream_hits_in_one_lane(std::uint32_t state, std::int32_t points,
+                                                  near_circle_band band) {
   std::int32_t hits = 0;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {
@@ -58,28 +58,18 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   return hits;
 }
 
-// One lane has no verdict masks: its portable form is the loop above.
-static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
-                                                                          std::int32_t points,
-                                                                          near_circle_band band) {
-  return count_stream_hits_with_lanes(state, points, band);
-}
-
-// One lane holds one stream at a time: the runs' streams in turn.
-static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
-                                                            near_circle_band band) {
+// One lane holds one stream at a time: the runs' streams in turn.  One lane
+// has no verdict masks: every form is this loop.
+template <verdict_form Form>
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+                                                        near_circle_band band) {
   std::int32_t hits = 0;
   for (const segment_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
-      hits += count_stream_hits_with_lanes(start_of_stream(run, stream), run.points, band);
+      hits += count_stream_hits_in_one_lane(start_of_stream(run, stream), run.points, band);
     }
   }
   return hits;
-}
-
-static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
-    std::span<const segment_run> runs, near_circle_band band) {
-  return count_runs_hits_with_lanes(runs, band);
 }
 
 #else
@@ -279,15 +269,6 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
   return count_rounds_hits<Form, true>(lanes, to_next_point, plan.points_per_lane, band);
 }
 
-// The whole stream: its rounds in the lanes, then its tail.
-template <verdict_form Form>
-static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
-                                                          near_circle_band band) {
-  points_for_the_exact_test tail;
-  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
-  return in_rounds + tail.hits();
-}
-
 // A run's first `groups` groups of a round's lanes-many streams.  Where the
 // streams are shorter than the groups are many, each point of theirs is
 // counted across all the groups' streams at once (one call, `groups`
@@ -344,29 +325,16 @@ static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_
   return hits + left_over.hits();
 }
 
-static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
-                                                              std::int32_t points,
-                                                              near_circle_band band) {
-  return count_stream_hits_in_lanes<preferred_verdict_form>(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
-                                                                          std::int32_t points,
-                                                                          near_circle_band band) {
-  return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
-                                                            near_circle_band band) {
-  return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
-}
-
-static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
-    std::span<const segment_run> runs, near_circle_band band) {
-  return count_runs_hits_in_lanes<verdict_form::portable>(runs, band);
-}
-
 #endif  // HWY_TARGET == HWY_SCALAR
+
+// How this target's kernel walks a run.
+static kernel_geometry geometry_of_this_target() {
+#if HWY_TARGET == HWY_SCALAR
+  return one_lane_geometry;
+#else
+  return geometry_of_vectors(hn::Lanes(state_tag()), max_lanes_per_vector);
+#endif
+}
 
 }  // namespace quorvane::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

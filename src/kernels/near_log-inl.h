@@ -23,6 +23,7 @@
 #include <span>
 
 #include "kernels/exact_points-inl.h"
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/lane_vectors-inl.h"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
@@ -31,8 +32,6 @@ HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_TARGET != HWY_SCALAR
 
 // How a round's verdicts leave the vectors.  The portable form stores each
 // pair's masks with StoreMaskBits, one bit a point.  On x86 the packed form
@@ -59,6 +58,8 @@ inline constexpr verdict_form preferred_verdict_form = verdict_form::packed_pair
 inline constexpr verdict_form preferred_verdict_form = verdict_form::portable;
 #endif
 
+#if HWY_TARGET != HWY_SCALAR
+
 // The limits as the verdicts compare them.  A point at or below the inside
 // limit is inside whatever the outside limit says, so the outside limit is
 // raised to it: no point is both.
@@ -73,7 +74,7 @@ struct verdict_limits {
 
 inline verdict_limits limits_of(near_circle_band band) {
   const std::int16_t inside_at_most = limit_of_16_bits(band.inside_at_most);
-  // R never exceeds 32736, so a limit of 32767 already means "every point".
+  // R never exceeds largest_coarse_radius, so a limit of 32767 already means "every point".
   const auto inside_below = static_cast<std::int16_t>(std::min(inside_at_most + 1, 32767));
   const std::int16_t outside_above = std::max(limit_of_16_bits(band.outside_above), inside_at_most);
   const auto outside_beyond = static_cast<std::int8_t>(std::min(outside_above - inside_below, 127));
@@ -98,15 +99,7 @@ inline entry_layout layout_of_entry() {
 
 inline constexpr std::size_t max_entry_bytes = pairs_per_round * max_halves_per_vector / 8;
 
-// Rounds between two passes of the exact test: the log of a block stays
-// within 16 KiB (L1-resident), and a block draws at most 16384 points, so
-// that the start-up check's streams cross several blocks on every vector
-// length (the widest, 2048-bit SVE, takes 64 rounds a block).
-inline constexpr std::size_t log_bytes = 16384;
-inline constexpr std::size_t points_per_block_at_most = 16384;
-inline constexpr std::size_t rounds_per_block =
-    std::min({std::size_t{256}, log_bytes / max_entry_bytes,
-              points_per_block_at_most / max_lanes_per_round});
+inline constexpr std::size_t rounds_per_block = rounds_per_block_of(max_lanes_per_vector);
 
 #if QUORVANE_PACKED_VERDICTS
 

@@ -28,6 +28,11 @@ struct segment_run {
   std::int32_t points;
 };
 
+// One stream of `points` samples from `state`: a run of one.
+constexpr segment_run single_stream(std::uint32_t state, std::int32_t points) {
+  return {state, 0U, 1, points};
+}
+
 // The state stream `stream` of `run` starts from.
 constexpr std::uint32_t start_of_stream(segment_run run, std::int32_t stream) {
   return run.first_state + static_cast<std::uint32_t>(stream) * run.state_stride;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
+#include "kernels/portable_verdict_kernels.hpp"
 #include "path_counting.hpp"
 #include "paths_under_test.hpp"
 #include "quarter_circle.hpp"
@@ -103,10 +105,15 @@ std::vector<counting_form> counting_forms(sampler_path path) {
   return {{"own form", false}, {"portable form", true}};
 }
 
+// The portable form's kernel for `path`'s target.
+runs_kernel portable_kernel_of(sampler_path path) {
+  const std::optional<target_kernels> kernels = portable_verdict_kernels_for_target(path.target);
+  return kernels ? kernels->count_runs_hits : nullptr;
+}
+
 TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
   for (const counting_form form : counting_forms(GetParam())) {
-    const lane_kernel portable =
-        form.portable ? portable_kernel_for_target(GetParam().target) : nullptr;
+    const runs_kernel portable = form.portable ? portable_kernel_of(GetParam()) : nullptr;
     ASSERT_TRUE(!form.portable || portable != nullptr);
     for (const stream_row& row : stream_rows()) {
       const bool coarse_only = row.band.outside_above <= row.band.inside_at_most;
@@ -119,8 +126,9 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
               coarse_only
                   ? points_with_coarse_radius_at_most(start, points, row.band.inside_at_most)
                   : reference::stream_hits(start, std::max(points, 0));
+          const std::array one_stream{single_stream(start, points)};
           const std::int32_t counted = form.portable
-                                           ? portable(start, points, row.band)
+                                           ? portable(one_stream, row.band)
                                            : count_stream_hits(GetParam(), start, points, row.band);
           EXPECT_EQ(counted, expected) << form.name << ", " << row.what << ", state " << start
                                        << ", " << points << " points";
@@ -154,7 +162,9 @@ TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
   if (GetParam() == sampler_path::literal) {
     GTEST_SKIP() << "the literal loop has no lanes";
   }
-  const std::int32_t shortest = shortest_stream_in_lanes(GetParam().target);
+  const std::optional<target_kernels> kernels = kernels_for_target(GetParam().target);
+  ASSERT_TRUE(kernels.has_value());
+  const auto shortest = static_cast<std::int32_t>(kernels->geometry.lanes_per_round);
   ASSERT_GE(shortest, 1);
   const near_circle_band coarse_only{0, 0};
   for (const std::uint32_t start : {0U, 3482810411U}) {
@@ -237,8 +247,8 @@ TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
     return;
   }
   for (const bool portable : {false, true}) {
-    const runs_kernel kernel = portable ? portable_runs_kernel_for_target(GetParam().target)
-                                        : runs_kernel_for_target(GetParam().target);
+    const runs_kernel kernel = portable ? portable_kernel_of(GetParam())
+                                        : kernels_for_target(GetParam().target)->count_runs_hits;
     ASSERT_NE(kernel, nullptr);
     for (const near_circle_band band : {proven_band, near_circle_band{-1, 2147483647}}) {
       EXPECT_EQ(kernel(runs, band), expected)
@@ -277,7 +287,9 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
     }
     x_first_states.push_back(pick * 1103515245U + 12345U);  // the first step of rand_r
   }
-  const exact_test_kernel decide = exact_test_for_target(GetParam().target);
+  const std::optional<target_kernels> kernels = kernels_for_target(GetParam().target);
+  ASSERT_TRUE(kernels.has_value());
+  const exact_test_kernel decide = kernels->exact_hits;
   ASSERT_NE(decide, nullptr);
   // The margin the kernels use, none, and one so wide that every vector is
   // decided point by point.
