@@ -109,7 +109,8 @@ void register_kernel_variants(sampler_path path) {
       ->Arg(short_run)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
-  constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
+  constexpr quorvane::near_circle_band every_point_inside{quorvane::largest_coarse_radius,
+                                                          quorvane::largest_coarse_radius};
   register_for_path("stream_of_points_all_sure", path, stream_of_points_of_kernel,
                     quorvane::kernels_for_target(path.target)->count_runs_hits, every_point_inside)
       ->Arg(thread_share)

@@ -39,7 +39,7 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     // decisions mixed within every vector.
     {1411742032U, 4099, {11718, 19531}, 3238},
     // Every point exact, so the near points fill the batch twice.
-    {0xFFFFFFFFU, 2053, {-1, 2147483647}, 1603},
+    {0xFFFFFFFFU, 2053, every_point_exact, 1603},
     // The first point lies in the last cell before the sure misses (R = 16383)
     // and inside the circle: a kernel that misses it has its limit off by one.
     {12288838U, 1031, proven_band, 815},
@@ -48,8 +48,8 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     // a wrong bit as low as bit 5 of a value in the exact test turns them.
     // Every point exact, so that they are decided in a full batch's vectors,
     // not among the few a batch leaves over, which are decided one by one.
-    {2205886684U, 1031, {-1, 2147483647}, 840},
-    {2206062277U, 1031, {-1, 2147483647}, 815},
+    {2205886684U, 1031, every_point_exact, 840},
+    {2206062277U, 1031, every_point_exact, 815},
     // Thread 669's seed, both limits beyond the circle: an inside limit off by one shows.
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.

@@ -77,7 +77,6 @@ constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) 
 // The largest R, where both values' top bits are 2047: 2 * floor(2047^2 / 256).
 // A limit at or beyond it holds every point on its side.
 inline constexpr std::int32_t largest_coarse_radius = coarse_radius2(2047, 2047);
-static_assert(largest_coarse_radius == 32736);
 
 // The band that settles no point by R: none is at or below -1, none above
 // the largest int32, so every point goes to the exact test.

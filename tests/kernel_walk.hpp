@@ -12,22 +12,24 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kernels/lane_kernels.hpp"
+#include "kernels/kernel_geometry.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane::walk {
 
 // The geometries of every target the build may hold, whether or not this
-// processor runs it: SVE's 16 to 256 lanes a round at 64 rounds a block,
-// NEON's and x86's 32 and 64 at 256.
-inline constexpr std::array<kernel_geometry, 7> every_vector_length{{
-    {16, 64, 1024},
-    {32, 64, 1024},
-    {64, 64, 1024},
-    {32, 256, 1024},
-    {64, 256, 1024},
-    {128, 64, 1024},
-    {256, 64, 1024},
+// processor runs it, by the kernels' own rule: x86's and NEON's fixed
+// vectors of 4, 8 and 16 lanes, and SVE's scalable ones of 4 to 64 lanes (128
+// to 2048 bits).
+inline constexpr std::array<kernel_geometry, 8> every_vector_length{{
+    geometry_of_vectors(4, 4),
+    geometry_of_vectors(8, 8),
+    geometry_of_vectors(16, 16),
+    geometry_of_vectors(4, 64),
+    geometry_of_vectors(8, 64),
+    geometry_of_vectors(16, 64),
+    geometry_of_vectors(32, 64),
+    geometry_of_vectors(64, 64),
 }};
 
 struct drawn_point {

@@ -139,8 +139,8 @@ bool drawn_from_a_wrong_state(fault error, const walk::stream_shape& shape, std:
   }
 }
 
-bool every_point_exact(near_circle_band band) {
-  return band.inside_at_most < 0 && band.outside_above >= 32736;
+bool settles_no_point_by_r(near_circle_band band) {
+  return band.inside_at_most < 0 && band.outside_above >= largest_coarse_radius;
 }
 
 bool seed_past_the_wrap(std::uint32_t state) {
@@ -208,7 +208,7 @@ left_over_hits modelled_stream(kernel_geometry geometry, fault error, std::uint3
   }
   const bool off =
       error == fault::off_by_one_everywhere ||
-      (error == fault::wrong_only_when_every_point_is_exact && every_point_exact(band)) ||
+      (error == fault::wrong_only_when_every_point_is_exact && settles_no_point_by_r(band)) ||
       (error == fault::wrong_only_from_seeds_past_the_wrap && seed_past_the_wrap(state));
   hits.in_rounds += off ? 1 : 0;
   return hits;

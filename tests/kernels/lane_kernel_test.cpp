@@ -80,7 +80,7 @@ std::vector<stream_row> stream_rows() {
       // test, so these bands send many points, or all, to it.
       {"about half of the points near", near_circle_band{11718, 19531}, two_starts, few_lengths},
       {"no sure misses", near_circle_band{16359, 2147483647}, two_starts, few_lengths},
-      {"every point near", near_circle_band{-1, 2147483647}, two_starts, few_lengths},
+      {"every point near", every_point_exact, two_starts, few_lengths},
       {"limits at one value", near_circle_band{16370, 16370}, two_starts, whole_rounds},
       {"outside limit below the inside one", near_circle_band{16383, 9000}, two_starts,
        whole_rounds},
@@ -144,7 +144,7 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
   }
   // The limits of the proven band, the radius of (1, 1), and the circle's
   // own cells between them, where the coarse test would have to be exact.
-  for (const std::int32_t limit : {0, 9000, 16359, 16360, 16370, 16383, 32736}) {
+  for (const std::int32_t limit : {0, 9000, 16359, 16360, 16370, 16383, largest_coarse_radius}) {
     for (const std::uint32_t start : {0U, 3482810411U}) {
       // Whole rounds for every lane count, so no point falls to the exact tail loop.
       const std::int32_t points = 1 << 17;
@@ -222,7 +222,7 @@ std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
 
 TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
   const std::array bands{proven_band, near_circle_band{11718, 19531},
-                         near_circle_band{-1, 2147483647}};
+                         every_point_exact};
   for (const near_circle_band band : bands) {
     for (const std::uint32_t stride : {123456789U, 0x9E3779B9U, 0U}) {
       for (const run_shape shape : run_shapes) {
@@ -250,7 +250,7 @@ TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
     const runs_kernel kernel = portable ? portable_kernel_of(GetParam())
                                         : kernels_for_target(GetParam().target)->count_runs_hits;
     ASSERT_NE(kernel, nullptr);
-    for (const near_circle_band band : {proven_band, near_circle_band{-1, 2147483647}}) {
+    for (const near_circle_band band : {proven_band, every_point_exact}) {
       EXPECT_EQ(kernel(runs, band), expected)
           << (portable ? "portable form" : "own form") << ", band " << band.inside_at_most;
     }
