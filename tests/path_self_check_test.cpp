@@ -323,11 +323,9 @@ runs_counter counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fa
   };
 }
 
-// The geometries of the kernels this processor runs, and of every target the
-// build may hold, whether or not this processor runs it.
-std::vector<kernel_geometry> geometries_to_refuse_faults_on() {
-  std::vector<kernel_geometry> geometries(walk::every_vector_length.begin(),
-                                          walk::every_vector_length.end());
+// The geometries of the kernels this processor runs.
+std::vector<kernel_geometry> geometries_here() {
+  std::vector<kernel_geometry> geometries;
   for (const std::int64_t target : kernel_targets_this_processor_runs()) {
     const std::optional<target_kernels> kernels = kernels_for_target(target);
     if (kernels.has_value()) {
@@ -337,24 +335,38 @@ std::vector<kernel_geometry> geometries_to_refuse_faults_on() {
   return geometries;
 }
 
-TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
-  const std::vector<kernel_geometry> geometries = geometries_to_refuse_faults_on();
-  ASSERT_GT(geometries.size(), walk::every_vector_length.size());
-  for (const kernel_geometry geometry : geometries) {
-    const auto label = testing::Message()
-                       << geometry.lanes_per_round << " lanes, " << geometry.rounds_per_block
-                       << " rounds a block, batch " << geometry.batch_capacity;
-    // The model itself, without a fault, is a sound kernel.
-    EXPECT_TRUE(path_counts_known_answers(candidates[0],
-                                          counter_faulty_on(candidates[0], geometry, fault::none)))
-        << label;
-    for (const fake_kernel fake : fake_kernels) {
-      if (has_the_branch(geometry, fake.error)) {
-        EXPECT_FALSE(path_counts_known_answers(
-            candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
-            << fake.name << "; " << label;
-      }
+// Whether the start-up check refuses every fake kernel of `geometry` that
+// has the branch its fault breaks, and passes the sound model.
+void expect_every_fault_refused(kernel_geometry geometry) {
+  const auto label = testing::Message()
+                     << geometry.lanes_per_round << " lanes, " << geometry.rounds_per_block
+                     << " rounds a block, batch " << geometry.batch_capacity;
+  // The model itself, without a fault, is a sound kernel.
+  EXPECT_TRUE(path_counts_known_answers(candidates[0],
+                                        counter_faulty_on(candidates[0], geometry, fault::none)))
+      << label;
+  for (const fake_kernel fake : fake_kernels) {
+    if (has_the_branch(geometry, fake.error)) {
+      EXPECT_FALSE(path_counts_known_answers(
+          candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
+          << fake.name << "; " << label;
     }
+  }
+}
+
+TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
+  const std::vector<kernel_geometry> geometries = geometries_here();
+  ASSERT_FALSE(geometries.empty());
+  for (const kernel_geometry geometry : geometries) {
+    expect_every_fault_refused(geometry);
+  }
+}
+
+// The same on the geometries of every target the build may hold, whether or
+// not this processor runs it.
+TEST(KernelSelfCheck, RefusesEveryFakeKernelOnEveryVectorLength) {
+  for (const kernel_geometry geometry : walk::every_vector_length) {
+    expect_every_fault_refused(geometry);
   }
 }
 
