@@ -16,7 +16,7 @@ namespace quorvane::HWY_NAMESPACE {
 // target's own verdict form.
 static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
                                                             near_circle_band band) {
-  return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
+  return count_runs_hits_in_lanes<target_verdicts>(runs, band);
 }
 
 // This target's entry of the table: the target it was compiled for, so that

@@ -118,13 +118,6 @@ constexpr lane_progression x_first_states_of_point(segment_run run, std::int32_t
   return {apply(to_x_first, run.first_state), to_x_first.multiplier * run.state_stride};
 }
 
-// A round's move of lanes that hold one point of `lanes` consecutive streams
-// of a progression of `step`: on to the same point `lanes` streams further.
-[[gnu::always_inline]] constexpr lcg_step jump_across_streams(std::uint32_t step,
-                                                              std::int32_t lanes) {
-  return {1U, static_cast<std::uint32_t>(lanes) * step};
-}
-
 // The exact decision for the point whose x value's first state is `x_first`.
 inline bool hit_from_x_first_state(std::uint32_t x_first) {
   const point_values values = values_from_x_first_state(x_first);

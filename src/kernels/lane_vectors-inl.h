@@ -51,6 +51,7 @@ inline constexpr std::size_t vectors_per_round = vectors_per_round_of(max_lanes_
 inline constexpr std::size_t pairs_per_round = vectors_per_round / 2;
 inline constexpr std::size_t max_lanes_per_round = max_lanes_per_vector * vectors_per_round;
 inline constexpr std::size_t max_halves_per_vector = hn::MaxLanes(half_tag());
+inline constexpr std::size_t rounds_per_block = rounds_per_block_of(max_lanes_per_vector);
 
 // The lanes carry 16 times each state (mod 2^32).  That keeps the 28 low bits
 // of the state, which are all a coarse look needs (a generator's low bits never

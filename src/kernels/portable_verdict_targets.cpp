@@ -15,7 +15,7 @@ namespace quorvane::HWY_NAMESPACE {
 
 static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
     std::span<const segment_run> runs, near_circle_band band) {
-  return count_runs_hits_in_lanes<verdict_form::portable>(runs, band);
+  return count_runs_hits_in_lanes<portable_verdicts>(runs, band);
 }
 
 static target_kernels portable_verdict_kernels_of_this_target() {
