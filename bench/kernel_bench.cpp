@@ -16,7 +16,7 @@
 #include "generator_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
 #include "kernels/portable_verdict_kernels.hpp"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "path_choice.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
@@ -79,7 +79,7 @@ void chunk_of_streams(benchmark::State& state, sampler_path path) {
     const quorvane::chunk_run_list runs = quorvane::chunk_runs(work, chunk);
     chunk = (chunk + 1) % full_chunks;  // fresh streams each time
     benchmark::DoNotOptimize(quorvane::count_runs_hits(path, runs.view()));
-    for (const quorvane::segment_run run : runs.view()) {
+    for (const quorvane::stream_run run : runs.view()) {
       drawn += static_cast<double>(run.streams) * run.points;
     }
   }

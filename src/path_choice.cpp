@@ -37,7 +37,7 @@ sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform));
 }
 
-std::int32_t lanes_of_fastest_kernel() {
+std::int32_t lanes_per_round_of_fastest_kernel() {
   const std::vector<sampler_path> kernels = kernel_paths();
   if (kernels.empty()) {
     return std::numeric_limits<std::int32_t>::max();
@@ -50,7 +50,7 @@ std::int32_t lanes_of_fastest_kernel() {
 sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform) {
   // The checks cost more than a run of a few points; the literal loop counts
   // such a run exactly as a kernel would.
-  const std::int32_t lanes = lanes_of_fastest_kernel();
+  const std::int32_t lanes = lanes_per_round_of_fastest_kernel();
   const std::int32_t longest_stream = npoints <= 0 ? 0 : thread_quota(npoints, team, 0);
   const std::int32_t drawing_streams = drawing_threads(npoints, team);
   if (longest_stream < lanes && drawing_streams < lanes) {

@@ -7,7 +7,7 @@
 
 namespace quorvane {
 
-std::int32_t count_runs_hits(sampler_path path, std::span<const segment_run> runs,
+std::int32_t count_runs_hits(sampler_path path, std::span<const stream_run> runs,
                              near_circle_band band) {
   // A path this build does not hold is counted exactly by the literal loop too.
   const std::optional<target_kernels> kernels =
@@ -16,7 +16,7 @@ std::int32_t count_runs_hits(sampler_path path, std::span<const segment_run> run
     return kernels->count_runs_hits(runs, band);
   }
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
       hits += count_hits_literal(start_of_stream(run, stream), run.points);
     }

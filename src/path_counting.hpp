@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "quarter_circle.hpp"
 #include "sampler_path.hpp"
 
@@ -16,7 +16,7 @@ namespace quorvane {
 // thread counts for one chunk of a run, which holds many streams where the
 // team's streams are short.  The lane kernels hand points in `band` to the
 // exact test; the literal loop decides every point exactly.
-std::int32_t count_runs_hits(sampler_path path, std::span<const segment_run> runs,
+std::int32_t count_runs_hits(sampler_path path, std::span<const stream_run> runs,
                              near_circle_band band = proven_band);
 
 // The hits of `points` samples from the stream at `state`, by `path`: a run

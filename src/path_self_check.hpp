@@ -9,7 +9,7 @@
 #include <functional>
 #include <span>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "quarter_circle.hpp"
 #include "sampler_path.hpp"
 
@@ -17,8 +17,8 @@ namespace quorvane {
 
 // Counts the hits of runs of streams on a path, as count_runs_hits() does; a
 // test passes faulty ones.
-using runs_counter = std::function<std::int32_t(
-    sampler_path path, std::span<const segment_run> runs, near_circle_band band)>;
+using runs_counter = std::function<std::int32_t(sampler_path path, std::span<const stream_run> runs,
+                                                near_circle_band band)>;
 
 // Whether `count_runs` on `path` counts the known hits of every check stream
 // and every check run.

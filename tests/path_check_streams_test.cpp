@@ -41,7 +41,7 @@ TEST(KernelSelfCheckStreams, EachRowHoldsTheHitsAPlainLoopCounts) {
 TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
   for (const check_run& row : check_runs) {
     std::int32_t hits = 0;
-    for (const segment_run run : row.runs) {
+    for (const stream_run run : row.runs) {
       for (std::int32_t stream = 0; stream < run.streams; ++stream) {
         const unsigned int start =
             run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
@@ -54,7 +54,7 @@ TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
   }
 }
 
-// The branches of the entry for runs of a kernel of `geometry` that no check
+// The branches of many streams in a kernel of `geometry` that no check
 // run reaches: each of the two ways of filling the lanes over more than a
 // block of rounds, with near points past the first block (where the exact
 // test rebuilds their states by the jump of that way); one point of many
@@ -81,7 +81,7 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   for (const check_run& row : check_runs) {
     std::int64_t gathered_in_call = 0;
     std::int64_t runs_filling_groups = 0;
-    for (const segment_run run : row.runs) {
+    for (const stream_run run : row.runs) {
       const std::int64_t groups = run.points > 0 ? run.streams / lanes : 0;
       const bool across_streams = run.points <= groups;
       runs_filling_groups += groups > 0 ? 1 : 0;

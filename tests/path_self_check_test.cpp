@@ -11,7 +11,7 @@
 
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "path_choice.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
@@ -38,7 +38,7 @@ enum class fault {
   exact_test_drops_bit_5_of_x,
   wrong_only_when_every_point_is_exact,
   wrong_only_from_seeds_past_the_wrap,
-  // Faults of the entry for runs of streams alone.
+  // Faults of many streams alone: of runs whose streams fill groups of lanes.
   runs_lanes_filled_a_stream_late,         // lane k of a group given stream k + 1
   runs_wrong_jump_across_streams,          // one point of many streams: rounds past the first wrong
   runs_exact_test_wrong_across_streams,    // ... only the near points of those rounds
@@ -226,7 +226,7 @@ std::vector<std::uint32_t> values_of(const std::vector<walk::drawn_point>& drawn
 
 // The hits of one stream of a run's groups, point by point, in the round
 // the lanes take each, wrong as `error` says.
-std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segment_run run,
+std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, stream_run run,
                                      std::int64_t stream, bool across_streams,
                                      near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
@@ -264,7 +264,7 @@ std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segm
   return hits;
 }
 
-// The entry for runs of a kernel of `geometry`, modelled from its rules on
+// A kernel of `geometry` counting runs of streams, modelled from its rules on
 // the C library's rand_r and wrong as `error` says: whole groups of a
 // round's lanes-many streams, either one point of each group's streams a
 // lane (where the points are no more than the groups; round r then holds
@@ -274,12 +274,12 @@ std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segm
 // The lanes' count grows run by run, each run's groups, then each stream
 // left over; the gathered points' hits join it at the end.
 std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
-                                  std::span<const segment_run> runs, near_circle_band band) {
+                                  std::span<const stream_run> runs, near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
   std::int64_t gathered = 0;
   std::int32_t in_lanes = 0;
   std::int32_t by_exact_test = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     if (run.points <= 0 || run.streams <= 0) {
       continue;
     }
@@ -318,7 +318,7 @@ constexpr std::array<sampler_path, 3> candidates{sampler_path{HWY_AVX3}, sampler
                                                  sampler_path{HWY_SSE4}};
 
 runs_counter counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
-  return [=](sampler_path path, std::span<const segment_run> runs, near_circle_band band) {
+  return [=](sampler_path path, std::span<const stream_run> runs, near_circle_band band) {
     return modelled_runs_kernel(geometry, path == faulty ? error : fault::none, runs, band);
   };
 }
@@ -384,7 +384,7 @@ TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
 
 TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
   static constexpr kernel_geometry geometry{64, 256, 1024};
-  const runs_counter always_wrong = [](sampler_path, std::span<const segment_run> runs,
+  const runs_counter always_wrong = [](sampler_path, std::span<const stream_run> runs,
                                        near_circle_band band) {
     return modelled_runs_kernel(geometry, fault::off_by_one_everywhere, runs, band);
   };

@@ -18,7 +18,7 @@ struct kernel_geometry {
 };
 
 // Points the exact test gathers before it decides them together.
-inline constexpr std::size_t exact_test_batch = 1024;
+inline constexpr std::size_t points_per_batch = 1024;
 
 // Independent vectors hide the latency of each vector's chain of jumps.
 // Vectors of up to 256 bits (8 lanes) take eight a round: a 32-bit multiply
@@ -50,7 +50,7 @@ constexpr std::size_t rounds_per_block_of(std::size_t max_lanes_per_vector) {
 constexpr kernel_geometry geometry_of_vectors(std::size_t lanes_per_vector,
                                               std::size_t max_lanes_per_vector) {
   return {lanes_per_vector * vectors_per_round_of(max_lanes_per_vector),
-          rounds_per_block_of(max_lanes_per_vector), exact_test_batch};
+          rounds_per_block_of(max_lanes_per_vector), points_per_batch};
 }
 
 // One lane, each point decided as it is drawn: no rounds to fill, no blocks, no batch.

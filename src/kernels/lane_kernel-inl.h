@@ -26,7 +26,7 @@
 #include "kernels/lane_walks-inl.h"
 #include "kernels/near_log-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "kernels/verdict_forms-inl.h"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
@@ -63,10 +63,10 @@ static std::int32_t count_stream_hits_in_one_lane(std::uint32_t state, std::int3
 // One lane holds one stream at a time: the runs' streams in turn.  One lane
 // has no verdict masks: every form is this loop.
 template <class Verdicts>
-static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const stream_run> runs,
                                                         near_circle_band band) {
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
       hits += count_stream_hits_in_one_lane(start_of_stream(run, stream), run.points, band);
     }
@@ -189,12 +189,8 @@ static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_p
 // than a round), gathered and decided by the exact test a vector at a time
 // rather than one rand_r call at a time: still every point exactly, at a
 // fraction of the plain loop's cost.
-class points_for_the_exact_test {
+class tail_batch {
  public:
-  // As many as a batch of near points, so that the geometry's one capacity
-  // tells the start-up check how to fill either.
-  static constexpr std::size_t capacity = gathered_points::capacity;
-
   // Points are placed by jumps of up to a round from the last placed, so
   // that no point waits for the one before it.
   void add_stream(std::uint32_t state, std::int32_t points) {
@@ -212,7 +208,7 @@ class points_for_the_exact_test {
   std::int32_t hits() { return gathered.hits(); }
 
  private:
-  gathered_points gathered;
+  exact_test_batch gathered;
 };
 
 // The whole rounds of a stream in the lanes; what does not fill a round
@@ -220,7 +216,7 @@ class points_for_the_exact_test {
 template <class Verdicts>
 static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
                                                         near_circle_band band,
-                                                        points_for_the_exact_test& by_exact_test) {
+                                                        tail_batch& by_exact_test) {
   const std::size_t round_lanes = lanes_per_round();
   if (points < static_cast<std::int32_t>(round_lanes)) {
     // No whole round: each such stream would otherwise pay the block set-up.
@@ -242,7 +238,7 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
 // stream a lane, for `points` rounds.  Either way no call has fewer rounds
 // than the other way would give it.
 template <class Verdicts>
-static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::int32_t groups,
+static HWY_INLINE std::int32_t count_grouped_streams_hits(stream_run run, std::int32_t groups,
                                                           near_circle_band band) {
   const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
@@ -270,12 +266,12 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
 // together, the few left over one by one, as single streams, and all that
 // fills no round decided together by the exact test.
 template <class Verdicts>
-static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const stream_run> runs,
                                                         near_circle_band band) {
   const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
-  points_for_the_exact_test left_over;
+  tail_batch left_over;
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     if (run.points <= 0 || run.streams <= 0) {
       continue;
     }

@@ -14,7 +14,7 @@ namespace quorvane::HWY_NAMESPACE {
 
 // The program's entry for runs of streams on this target, with the
 // target's own verdict form.
-static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
+static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const stream_run> runs,
                                                             near_circle_band band) {
   return count_runs_hits_in_lanes<target_verdicts>(runs, band);
 }
@@ -24,8 +24,7 @@ static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segm
 // for, its kernel and exact test, and the geometry that decides which of the
 // kernel's branches a run reaches.
 static target_kernels kernels_of_this_target() {
-  return {HWY_TARGET, &count_runs_hits_with_lanes, &hits_of_gathered_points,
-          geometry_of_this_target()};
+  return {HWY_TARGET, &count_runs_hits_with_lanes, &exact_test_hits, geometry_of_this_target()};
 }
 
 }  // namespace quorvane::HWY_NAMESPACE

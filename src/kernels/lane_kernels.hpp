@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "kernels/kernel_geometry.hpp"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane {
 
 // The hits of every stream of `runs` together: many short streams share the
-// lanes of a vector, so that a chunk of a huge team runs at the kernel's rate.
-using runs_kernel = std::int32_t (*)(std::span<const segment_run> runs, near_circle_band band);
+// lanes of a vector, so that they too run at the kernel's rate.
+using runs_kernel = std::int32_t (*)(std::span<const stream_run> runs, near_circle_band band);
 
 // The exact test of a target's kernel, for many points at once: the hits
 // among the points whose x values' first states are given.  Points whose
@@ -37,7 +37,7 @@ using exact_test_kernel = std::int32_t (*)(std::span<const std::uint32_t> x_firs
 struct target_kernels {
   std::int64_t compiled_for;
   runs_kernel count_runs_hits;
-  exact_test_kernel exact_hits;
+  exact_test_kernel exact_test_hits;
   kernel_geometry geometry;
 };
 

@@ -14,12 +14,12 @@ HWY_BEFORE_NAMESPACE();
 namespace quorvane::HWY_NAMESPACE {
 
 static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
-    std::span<const segment_run> runs, near_circle_band band) {
+    std::span<const stream_run> runs, near_circle_band band) {
   return count_runs_hits_in_lanes<portable_verdicts>(runs, band);
 }
 
 static target_kernels portable_verdict_kernels_of_this_target() {
-  return {HWY_TARGET, &count_runs_hits_with_portable_verdicts, &hits_of_gathered_points,
+  return {HWY_TARGET, &count_runs_hits_with_portable_verdicts, &exact_test_hits,
           geometry_of_this_target()};
 }
 

@@ -71,8 +71,7 @@ inline std::size_t entry_bytes() { return pairs_per_round * pair_bytes(); }
 inline constexpr std::size_t max_entry_bytes = pairs_per_round * max_halves_per_vector / 8;
 
 // What the round loop keeps of a round besides its entry.  The near flag is a
-// count (0 or 1) that the round loop adds to its entry index: g++ turns a
-// bool back into a count with more instructions than a compare and borrow.
+// count (0 or 1), which the round loop adds to its entry index.
 struct round_tally {
   std::size_t inside;  // sure hits
   std::size_t near;    // 1 when some point is neither a sure hit nor a sure miss, else 0

@@ -27,7 +27,7 @@ TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
     const std::optional<target_kernels> kernels = kernels_for_target(target);
     ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
     EXPECT_EQ(kernels->compiled_for, target) << hwy::TargetName(target);
-    EXPECT_NE(kernels->exact_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_NE(kernels->exact_test_hits, nullptr) << hwy::TargetName(target);
     EXPECT_NE(kernels->count_runs_hits, nullptr) << hwy::TargetName(target);
     entries.push_back(*kernels);
   }
@@ -36,7 +36,7 @@ TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
       const auto pair = testing::Message()
                         << hwy::TargetName(runs[first]) << " and " << hwy::TargetName(runs[second]);
       EXPECT_NE(entries[first].count_runs_hits, entries[second].count_runs_hits) << pair;
-      EXPECT_NE(entries[first].exact_hits, entries[second].exact_hits) << pair;
+      EXPECT_NE(entries[first].exact_test_hits, entries[second].exact_test_hits) << pair;
     }
   }
 }

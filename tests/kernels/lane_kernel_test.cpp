@@ -158,7 +158,7 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
 // With the coarse test alone deciding (limit 0: almost every point a miss),
 // a stream drawn in lanes counts otherwise than the exact literal loop, so
 // the counts show where the kernel starts to use its lanes.
-TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
+TEST_P(LaneKernel, DrawsInLanesFromAStreamAsLongAsARound) {
   if (GetParam() == sampler_path::literal) {
     GTEST_SKIP() << "the literal loop has no lanes";
   }
@@ -182,8 +182,9 @@ TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
 // point of many streams), streams shorter and longer than the number of
 // lane groups (a lane a stream), numbers of streams that leave fewer than a
 // round's lanes over, counts of rounds past a block (20000 streams of one
-// point: 313 rounds of 64 lanes), strides of the team's seeds, another
-// and none (one stream many times), and runs of nothing.
+// point: 312 rounds of 64 lanes and 32 streams left over), strides of the
+// team's seeds, another and none (one stream many times), and runs of
+// nothing.
 struct run_shape {
   std::int32_t streams;
   std::int32_t points;
@@ -208,9 +209,9 @@ constexpr std::array<run_shape, 18> run_shapes{{{1, 1},
                                                 {5, 0},
                                                 {4, -3}}};
 
-std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
+std::int32_t reference_runs_hits(std::span<const stream_run> runs) {
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
       const auto start = static_cast<unsigned int>(
           run.first_state + static_cast<std::uint32_t>(stream) * run.state_stride);
@@ -221,12 +222,11 @@ std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
 }
 
 TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
-  const std::array bands{proven_band, near_circle_band{11718, 19531},
-                         every_point_exact};
+  const std::array bands{proven_band, near_circle_band{11718, 19531}, every_point_exact};
   for (const near_circle_band band : bands) {
     for (const std::uint32_t stride : {123456789U, 0x9E3779B9U, 0U}) {
       for (const run_shape shape : run_shapes) {
-        const std::array runs{segment_run{26020319U, stride, shape.streams, shape.points}};
+        const std::array runs{stream_run{26020319U, stride, shape.streams, shape.points}};
         EXPECT_EQ(count_runs_hits(GetParam(), runs, band), reference_runs_hits(runs))
             << shape.streams << " streams of " << shape.points << ", stride " << stride << ", band "
             << band.inside_at_most << ".." << band.outside_above;
@@ -239,8 +239,8 @@ TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
 // portable verdict form counts them too.
 TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
   const std::array runs{
-      segment_run{3482810411U, 0U, 1, 4099}, segment_run{123456789U * 40U, 123456789U, 4095, 32},
-      segment_run{123456789U * 4135U, 123456789U, 70, 31}, segment_run{0xFFFFFFFFU, 0U, 1, 20}};
+      stream_run{3482810411U, 0U, 1, 4099}, stream_run{123456789U * 40U, 123456789U, 4095, 32},
+      stream_run{123456789U * 4135U, 123456789U, 70, 31}, stream_run{0xFFFFFFFFU, 0U, 1, 20}};
   const std::int32_t expected = reference_runs_hits(runs);
   EXPECT_EQ(count_runs_hits(GetParam(), runs), expected);
   if (GetParam() == sampler_path::literal) {
@@ -289,7 +289,7 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
   }
   const std::optional<target_kernels> kernels = kernels_for_target(GetParam().target);
   ASSERT_TRUE(kernels.has_value());
-  const exact_test_kernel decide = kernels->exact_hits;
+  const exact_test_kernel decide = kernels->exact_test_hits;
   ASSERT_NE(decide, nullptr);
   // The margin the kernels use, none, and one so wide that every vector is
   // decided point by point.
