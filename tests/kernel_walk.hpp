@@ -75,8 +75,8 @@ inline bool goes_to_exact_test(drawn_point point, near_circle_band band) {
 }
 
 // Where each point of a stream of `points` falls for a kernel of `geometry`:
-// the points that fill whole rounds are cut into as many runs of successive
-// points as a round has lanes, one a lane, so that point p is drawn by lane
+// the points that fill whole rounds are shared out in equal parts of
+// successive points, one a lane, so that point p is drawn by lane
 // p / rounds in round p % rounds; the rest are the tail.
 struct stream_shape {
   std::int64_t points_in_rounds;  // the rest are the tail

@@ -43,8 +43,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One lane: a single 32-bit lane cannot be viewed as 16-bit halves here, so
 // the point's two decisions are made on plain integers.
-static std::int32_t count_stream_hits_in_one_lane(std::uint32_t state, std::int32_t points,
-                                                  near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_stream_hits_in_one_lane(std::uint32_t state,
+                                                               std::int32_t points,
+                                                               near_circle_band band) {
   std::int32_t hits = 0;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {

@@ -2,13 +2,13 @@
 
 // How a lane kernel shares streams among its lanes.
 //
-// One stream: the points that fill whole rounds are cut into as many runs of
-// successive points as a round has lanes, lane k drawing points k * n to
+// One stream: the points that fill whole rounds are shared out in equal parts
+// of successive points, one a lane, lane k drawing points k * n to
 // k * n + n - 1 (n points a lane), one a round: each lane moves on by one
 // point a round (lane_walks-inl.h).  The lanes' starts are n points apart,
-// one jump of n points each.  What does not fill a
-// whole round (fewer than `lanes` points) is the tail, drawn after the
-// rounds' points from the state the O(log n) jump-ahead places.
+// one jump of n points each.  What does not fill a whole round (fewer than
+// `lanes` points) is the tail, drawn after the rounds' points from the state
+// the O(log n) jump-ahead places.
 //
 // Many streams of one length (a run, stream_run.hpp): either lane k holds
 // stream k of a group of lanes-many streams and the lanes advance by one

@@ -47,7 +47,7 @@ inline constexpr block_jumps next_point_jumps_by_rounds = [] {
   return by_rounds;
 }();
 
-// Each lane holds a run of successive points of one stream, and a round
+// Each lane holds successive points of one stream, and a round
 // moves every lane on by one point.
 class successive_points_walk {
  public:
