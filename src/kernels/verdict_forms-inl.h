@@ -179,27 +179,29 @@ HWY_INLINE quad_bits packed_verdicts(half_vector coarse_0, half_vector coarse_1,
 #endif
 }
 
-// The lane a bit of a packed entry stands for.  The packing works on each
+// Which lane a bit of a packed entry stands for.  The packing works on each
 // 16-byte block of the vector: bytes 0..7 of block j are the first pair's
 // halves 8 j .. 8 j + 7, bytes 8..15 the second pair's.
-constexpr std::size_t lane_of_packed_bit(std::size_t bit, std::size_t vector_halves,
-                                         std::size_t vector_lanes) {
-  constexpr std::size_t block_bytes = 16;
-  constexpr std::size_t halves_of_a_pair_in_a_block = block_bytes / 2;
-  const std::size_t quad_bits = 2 * vector_halves;
-  const std::size_t quad = bit / quad_bits;
-  const std::size_t byte = bit % quad_bits;
-  const std::size_t block = byte / block_bytes;
-  const std::size_t byte_in_block = byte % block_bytes;
-  const std::size_t pair = 2 * quad + byte_in_block / halves_of_a_pair_in_a_block;
-  const std::size_t half =
-      block * halves_of_a_pair_in_a_block + byte_in_block % halves_of_a_pair_in_a_block;
-  return lane_of_half(pair, half, vector_lanes);
-}
+struct packed_bit_order {
+  static constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t vector_halves,
+                                           std::size_t vector_lanes) {
+    constexpr std::size_t block_bytes = 16;
+    constexpr std::size_t halves_of_a_pair_in_a_block = block_bytes / 2;
+    const std::size_t quad_bits = 2 * vector_halves;
+    const std::size_t quad = bit / quad_bits;
+    const std::size_t byte = bit % quad_bits;
+    const std::size_t block = byte / block_bytes;
+    const std::size_t byte_in_block = byte % block_bytes;
+    const std::size_t pair = 2 * quad + byte_in_block / halves_of_a_pair_in_a_block;
+    const std::size_t half =
+        block * halves_of_a_pair_in_a_block + byte_in_block % halves_of_a_pair_in_a_block;
+    return lane_of_half(pair, half, vector_lanes);
+  }
+};
 
 // Below AVX-512 a round's quads fill one word together (a round holds at
 // most 64 points there): their bits gathered, the entry written once.
-class packed_verdicts_below_avx512 {
+class packed_verdicts_below_avx512 : public packed_bit_order {
  public:
   struct round_words {
     std::uint64_t inside = 0;
@@ -227,11 +229,6 @@ class packed_verdicts_below_avx512 {
     return {bits_set(words.inside), static_cast<std::size_t>(near != 0)};
   }
 
-  static constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t vector_halves,
-                                           std::size_t vector_lanes) {
-    return lane_of_packed_bit(bit, vector_halves, vector_lanes);
-  }
-
  private:
   verdict_limits limits;
   unsigned quad_shift;
@@ -241,7 +238,7 @@ class packed_verdicts_below_avx512 {
 
 // On AVX-512 a quad's bits fill a word: each quad writes its word of the
 // entry and counts its sure hits.
-class packed_verdicts_avx512 {
+class packed_verdicts_avx512 : public packed_bit_order {
  public:
   struct round_words {
     std::size_t inside = 0;
@@ -261,11 +258,6 @@ class packed_verdicts_avx512 {
 
   static HWY_INLINE round_tally finish_round(std::uint8_t* /*entry*/, const round_words& words) {
     return {words.inside, static_cast<std::size_t>(words.near != 0)};
-  }
-
-  static constexpr std::size_t lane_of_bit(std::size_t bit, std::size_t vector_halves,
-                                           std::size_t vector_lanes) {
-    return lane_of_packed_bit(bit, vector_halves, vector_lanes);
   }
 
  private:
