@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,7 +15,8 @@
 
 #include "generator_self_check.hpp"
 #include "kernels/lane_kernels.hpp"
-#include "kernels/segment_run.hpp"
+#include "kernels/portable_verdict_kernels.hpp"
+#include "kernels/stream_run.hpp"
 #include "path_choice.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
@@ -48,11 +50,12 @@ void stream_of_points(benchmark::State& state, sampler_path path) {
 }
 
 // A kernel of the path's target other than the one the program runs, or
-// with another band.
-void stream_of_points_of_kernel(benchmark::State& state, quorvane::lane_kernel kernel,
+// with another band, on a run of one stream.
+void stream_of_points_of_kernel(benchmark::State& state, quorvane::runs_kernel kernel,
                                 quorvane::near_circle_band band) {
   stream_benchmark(state, [kernel, band](std::uint32_t seed, std::int32_t points) {
-    return kernel(seed, points, band);
+    const std::array runs{quorvane::single_stream(seed, points)};
+    return kernel(runs, band);
   });
 }
 
@@ -76,7 +79,7 @@ void chunk_of_streams(benchmark::State& state, sampler_path path) {
     const quorvane::chunk_run_list runs = quorvane::chunk_runs(work, chunk);
     chunk = (chunk + 1) % full_chunks;  // fresh streams each time
     benchmark::DoNotOptimize(quorvane::count_runs_hits(path, runs.view()));
-    for (const quorvane::segment_run run : runs.view()) {
+    for (const quorvane::stream_run run : runs.view()) {
       drawn += static_cast<double>(run.streams) * run.points;
     }
   }
@@ -101,13 +104,15 @@ benchmark::internal::Benchmark* register_for_path(const char* prefix, sampler_pa
 // round loop's own, the figure to hold against the loop's bound.
 void register_kernel_variants(sampler_path path) {
   register_for_path("stream_of_points_portable_verdicts", path, stream_of_points_of_kernel,
-                    quorvane::portable_kernel_for_target(path.target), quorvane::proven_band)
+                    quorvane::portable_verdict_kernels_for_target(path.target)->count_runs_hits,
+                    quorvane::proven_band)
       ->Arg(short_run)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
-  constexpr quorvane::near_circle_band every_point_inside{32767, 32767};
+  constexpr quorvane::near_circle_band every_point_inside{quorvane::largest_coarse_radius,
+                                                          quorvane::largest_coarse_radius};
   register_for_path("stream_of_points_all_sure", path, stream_of_points_of_kernel,
-                    quorvane::kernel_for_target(path.target), every_point_inside)
+                    quorvane::kernels_for_target(path.target)->count_runs_hits, every_point_inside)
       ->Arg(thread_share)
       ->Unit(benchmark::kMillisecond);
 }
@@ -147,8 +152,7 @@ void generator_self_check(benchmark::State& state) {
 // faster path has been refused.
 void path_self_check(benchmark::State& state, sampler_path path) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    benchmark::DoNotOptimize(quorvane::path_counts_known_answers(
-        path, {quorvane::count_stream_hits, quorvane::count_runs_hits}));
+    benchmark::DoNotOptimize(quorvane::path_counts_known_answers(path, quorvane::count_runs_hits));
   }
 }
 

@@ -22,7 +22,7 @@ marker='kernel table written by bench/kernel_table.sh'
 core=$(($(nproc) - 1))
 
 kernel_library=build/release/src/libquorvane_core.a
-kernel_function=count_stream_hits_with_lanes  # each target's kernel entry, in namespace N_<target>
+kernel_function=count_runs_hits_with_lanes  # each target's kernel entry, in namespace N_<target>
 
 scripts/ensure-packages jq clang llvm binutils
 ensure_processor_markers "$doc" "$marker"

@@ -1,12 +1,13 @@
 #pragma once
 
-// The streams the start-up check runs every kernel on, with the hits a sound
-// kernel counts on each.  Together they reach each branch of every kernel:
-// a stream over more than two blocks of rounds that ends in a partial block
-// and a tail, streams whose near points fill the exact test's batch, and
-// streams that meet the cells at both limits of their band.  A test proves
-// that of each compiled kernel's geometry, and checks every row's hits
-// against a plain loop of its own.  Written by tests/find_check_streams.cpp.
+// The streams the start-up check runs every kernel on, each a run of one,
+// with the hits a sound kernel counts on each.  Together they reach each
+// branch a single stream takes: a stream over more than two blocks of rounds
+// that ends in a partial block and a tail, streams whose near points fill the
+// exact test's batch, and streams that meet the cells at both limits of their
+// band.  A test proves that of every vector length's geometry, and checks
+// every row's hits against a plain loop of its own.  Written by
+// tests/find_check_streams.cpp.
 //
 // Where a band holds the proven one, a sound kernel counts what the literal
 // loop counts.  The two narrowed bands are wrong on purpose: R at or below
@@ -19,7 +20,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane {
@@ -39,7 +40,7 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     // decisions mixed within every vector.
     {1411742032U, 4099, {11718, 19531}, 3238},
     // Every point exact, so the near points fill the batch twice.
-    {0xFFFFFFFFU, 2053, {-1, 2147483647}, 1603},
+    {0xFFFFFFFFU, 2053, every_point_exact, 1603},
     // The first point lies in the last cell before the sure misses (R = 16383)
     // and inside the circle: a kernel that misses it has its limit off by one.
     {12288838U, 1031, proven_band, 815},
@@ -48,17 +49,17 @@ inline constexpr std::array<check_stream, 8> check_streams{{
     // a wrong bit as low as bit 5 of a value in the exact test turns them.
     // Every point exact, so that they are decided in a full batch's vectors,
     // not among the few a batch leaves over, which are decided one by one.
-    {2205886684U, 1031, {-1, 2147483647}, 840},
-    {2206062277U, 1031, {-1, 2147483647}, 815},
+    {2205886684U, 1031, every_point_exact, 840},
+    {2206062277U, 1031, every_point_exact, 815},
     // Thread 669's seed, both limits beyond the circle: an inside limit off by one shows.
     {988213217U, 2053, {16400, 16450}, 1592},
     // Thread 2588's seed, both limits within it: an outside limit off by one shows.
     {1678590028U, 2053, {16300, 16350}, 1593},
 }};
 
-// The runs the start-up check counts with each kernel's entry for many
-// streams, each row a call of its own, with the hits a sound kernel counts.
-// Together they reach each branch of that entry on every vector length: one
+// The runs the start-up check counts with each kernel, each row a call of
+// its own, with the hits a sound kernel counts.  Together they reach each
+// branch of many streams on every vector length: one
 // point of many streams in the lanes over more than a block of rounds (the
 // lanes move across streams) with near points in each block, and for two
 // points, placed a point apart; streams a lane each over more than a block of
@@ -66,16 +67,16 @@ inline constexpr std::array<check_stream, 8> check_streams{{
 // groups; and streams left over beyond whole groups of lanes, with rounds and
 // a tail, enough of whose points fill no round to fill a batch.  A hit count
 // assigned where it should be added, anywhere on that road, loses the hits
-// counted before it.  A test proves that of each compiled kernel's geometry
+// counted before it.  A test proves that of every vector length's geometry
 // and checks every row's hits against a plain loop of its own.
 struct check_run {
   // Counted in one call; runs of no streams where fewer are enough.
-  std::array<segment_run, 5> runs;
+  std::array<stream_run, 5> runs;
   near_circle_band band;
   std::int32_t hits;
 };
 
-inline constexpr segment_run no_run{0U, 0U, 0, 0};
+inline constexpr stream_run no_run{0U, 0U, 0, 0};
 
 inline constexpr std::array<check_run, 4> check_runs{{
     // Threads 7 to 20035 of a huge team, a point each.

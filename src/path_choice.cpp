@@ -1,6 +1,7 @@
 #include "path_choice.hpp"
 
 #include <limits>
+#include <optional>
 
 #include "kernels/lane_kernels.hpp"
 #include "kernels/processor_targets.hpp"
@@ -30,7 +31,7 @@ sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
     return sampler_path::literal;
   }
-  return first_sound_path(kernel_paths(), {count_stream_hits, count_runs_hits});
+  return first_sound_path(kernel_paths(), count_runs_hits);
 }
 
 sampler_path choose_sampler_path(rand_r_function platform) {
@@ -38,18 +39,20 @@ sampler_path choose_sampler_path(rand_r_function platform) {
   return fastest_path(generator_matches(platform) && jump_ahead_matches(platform, advance));
 }
 
-std::int32_t lanes_of_fastest_kernel() {
+std::int32_t lanes_per_round_of_fastest_kernel() {
   const std::vector<sampler_path> kernels = kernel_paths();
   if (kernels.empty()) {
     return std::numeric_limits<std::int32_t>::max();
   }
-  return shortest_stream_in_lanes(kernels.front().target);
+  const std::optional<target_kernels> fastest = kernels_for_target(kernels.front().target);
+  return fastest ? static_cast<std::int32_t>(fastest->geometry.lanes_per_round)
+                 : std::numeric_limits<std::int32_t>::max();
 }
 
 sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform) {
   // The checks cost more than a run of a few points; the literal loop counts
   // such a run exactly as a kernel would.
-  const std::int32_t lanes = lanes_of_fastest_kernel();
+  const std::int32_t lanes = lanes_per_round_of_fastest_kernel();
   const std::int32_t longest_stream = npoints <= 0 ? 0 : thread_quota(npoints, team, 0);
   const std::int32_t drawing_streams = drawing_threads(npoints, team);
   if (longest_stream < lanes && drawing_streams < lanes) {

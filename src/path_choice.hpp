@@ -29,7 +29,7 @@ sampler_path choose_sampler_path(rand_r_function platform);
 // The fewest points a stream needs before the fastest kernel this processor
 // runs draws it in lanes, and the fewest streams that share its lanes: one
 // round's lanes.  The largest int32 where there is no kernel.
-std::int32_t lanes_of_fastest_kernel();
+std::int32_t lanes_per_round_of_fastest_kernel();
 
 // The path for a run of `npoints` samples on a team of `team`:
 // choose_sampler_path(), unless the fastest kernel would draw none of them in

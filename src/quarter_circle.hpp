@@ -74,6 +74,14 @@ constexpr std::int32_t coarse_radius2(std::uint32_t x_top, std::uint32_t y_top) 
   return static_cast<std::int32_t>(x_top * x_top / 256 + y_top * y_top / 256);
 }
 
+// The largest R, where both values' top bits are 2047: 2 * floor(2047^2 / 256).
+// A limit at or beyond it holds every point on its side.
+inline constexpr std::int32_t largest_coarse_radius = coarse_radius2(2047, 2047);
+
+// The band that settles no point by R: none is at or below -1, none above
+// the largest int32, so every point goes to the exact test.
+inline constexpr near_circle_band every_point_exact{-1, 2147483647};
+
 // The two decisions the lane kernels make, lane by lane, on R; a point that
 // is neither surely inside nor surely outside goes to hit_by_doubles().
 constexpr bool surely_inside(std::int32_t coarse, near_circle_band band) {

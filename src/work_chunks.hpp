@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "rand_r_generator.hpp"
 #include "team_split.hpp"
 
@@ -23,7 +23,7 @@ namespace quorvane {
 // Samples per chunk: long enough that a kernel call runs near its full rate,
 // short enough that the runtime threads finish within a chunk of each other.
 // However short the team's streams, a chunk's whole streams come as a few
-// runs (segment_run.hpp), so the chunk need not be shorter where they are short.
+// runs (stream_run.hpp), so the chunk need not be shorter where they are short.
 inline constexpr std::int32_t chunk_points_goal = 262144;
 
 // Short streams are chunked whole, in groups of streams that fill whole
@@ -135,7 +135,7 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
 
 // The stream segment a piece draws, as a run of one stream: its thread's
 // stream, jumped past the points before it.
-constexpr segment_run segment_of(stream_piece piece) {
+constexpr stream_run segment_of(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);
   return {advance(thread_seed(piece.thread), steps), 0U, 1, piece.points};
@@ -147,14 +147,14 @@ constexpr segment_run segment_of(stream_piece piece) {
 inline constexpr std::size_t most_runs_per_chunk = 4;
 
 struct chunk_run_list {
-  std::array<segment_run, most_runs_per_chunk> runs{};
+  std::array<stream_run, most_runs_per_chunk> runs{};
   std::size_t count = 0;
 
   // Only of a list that outlives the span: a temporary's would dangle.
-  [[nodiscard]] constexpr std::span<const segment_run> view() const& {
+  [[nodiscard]] constexpr std::span<const stream_run> view() const& {
     return std::span(runs).first(count);
   }
-  [[nodiscard]] std::span<const segment_run> view() const&& = delete;
+  [[nodiscard]] std::span<const stream_run> view() const&& = delete;
 };
 
 // One past the last thread number whose stream is as long as `thread`'s:

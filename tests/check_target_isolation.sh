@@ -60,7 +60,7 @@ mapfile -t targets < <(
   { printf '%s\n' SSSE3 SSE4 AVX2 AVX3; grep -oP 'quorvane::N_\K[A-Z0-9_]+(?=::)' <<<"$listing"; } |
     sort -u)
 for target in "${targets[@]}"; do
-  if ! grep -q "::N_$target::count_stream_hits_with_lanes" <<<"$listing"; then
+  if ! grep -q "::N_$target::count_runs_hits_with_lanes" <<<"$listing"; then
     echo "no $target kernel in the files given"
     status=1
   fi

@@ -12,22 +12,24 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kernels/lane_kernels.hpp"
+#include "kernels/kernel_geometry.hpp"
 #include "quarter_circle.hpp"
 
 namespace quorvane::walk {
 
 // The geometries of every target the build may hold, whether or not this
-// processor runs it: SVE's 16 to 256 lanes a round at 64 rounds a block,
-// NEON's and x86's 32 and 64 at 256.
-inline constexpr std::array<kernel_geometry, 7> every_vector_length{{
-    {16, 64, 1024},
-    {32, 64, 1024},
-    {64, 64, 1024},
-    {32, 256, 1024},
-    {64, 256, 1024},
-    {128, 64, 1024},
-    {256, 64, 1024},
+// processor runs it, by the kernels' own rule: x86's and NEON's fixed
+// vectors of 4, 8 and 16 lanes, and SVE's scalable ones of 4 to 64 lanes (128
+// to 2048 bits).
+inline constexpr std::array<kernel_geometry, 8> every_vector_length{{
+    geometry_of_vectors(4, 4),
+    geometry_of_vectors(8, 8),
+    geometry_of_vectors(16, 16),
+    geometry_of_vectors(4, 64),
+    geometry_of_vectors(8, 64),
+    geometry_of_vectors(16, 64),
+    geometry_of_vectors(32, 64),
+    geometry_of_vectors(64, 64),
 }};
 
 struct drawn_point {
@@ -73,8 +75,8 @@ inline bool goes_to_exact_test(drawn_point point, near_circle_band band) {
 }
 
 // Where each point of a stream of `points` falls for a kernel of `geometry`:
-// the points that fill whole rounds are cut into as many runs of successive
-// points as a round has lanes, one a lane, so that point p is drawn by lane
+// the points that fill whole rounds are shared out in equal parts of
+// successive points, one a lane, so that point p is drawn by lane
 // p / rounds in round p % rounds; the rest are the tail.
 struct stream_shape {
   std::int64_t points_in_rounds;  // the rest are the tail

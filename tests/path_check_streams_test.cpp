@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -40,7 +41,7 @@ TEST(KernelSelfCheckStreams, EachRowHoldsTheHitsAPlainLoopCounts) {
 TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
   for (const check_run& row : check_runs) {
     std::int32_t hits = 0;
-    for (const segment_run run : row.runs) {
+    for (const stream_run run : row.runs) {
       for (std::int32_t stream = 0; stream < run.streams; ++stream) {
         const unsigned int start =
             run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
@@ -53,7 +54,7 @@ TEST(KernelSelfCheckStreams, EachRunRowHoldsTheHitsAPlainLoopCounts) {
   }
 }
 
-// The branches of the entry for runs of a kernel of `geometry` that no check
+// The branches of many streams in a kernel of `geometry` that no check
 // run reaches: each of the two ways of filling the lanes over more than a
 // block of rounds, with near points past the first block (where the exact
 // test rebuilds their states by the jump of that way); one point of many
@@ -80,7 +81,7 @@ std::vector<std::string> run_branches_missed(kernel_geometry geometry) {
   for (const check_run& row : check_runs) {
     std::int64_t gathered_in_call = 0;
     std::int64_t runs_filling_groups = 0;
-    for (const segment_run run : row.runs) {
+    for (const stream_run run : row.runs) {
       const std::int64_t groups = run.points > 0 ? run.streams / lanes : 0;
       const bool across_streams = run.points <= groups;
       runs_filling_groups += groups > 0 ? 1 : 0;
@@ -172,8 +173,8 @@ std::vector<std::string> branches_missed(kernel_geometry geometry) {
     missed.emplace_back("a full batch of near points");
   }
   for (const auto& [band, met] : limit_cells_met) {
-    // Limits outside R's range (0 .. 32736) have no cells to meet.
-    const bool limits_in_range = band.first >= 0 && band.second < 32736;
+    // Limits outside R's range (0 .. largest_coarse_radius) have no cells to meet.
+    const bool limits_in_range = band.first >= 0 && band.second < largest_coarse_radius;
     for (std::size_t cell = 0; cell < met.size(); ++cell) {
       if (limits_in_range && !met.at(cell)) {
         missed.push_back("limit cell " + std::to_string(cell) + " of band " +
@@ -194,6 +195,22 @@ TEST(KernelSelfCheckStreams, ReachEveryBranchOfEveryKernelThisProcessorRuns) {
         << hwy::TargetName(target);
     EXPECT_EQ(run_branches_missed(kernels->geometry), std::vector<std::string>{})
         << hwy::TargetName(target);
+  }
+}
+
+// The walk's vector lengths hold the geometry of every kernel this processor
+// runs, so that what they prove is proven of these kernels too.
+TEST(KernelSelfCheckStreams, EveryVectorLengthHoldsTheGeometriesOfTheKernelsHere) {
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    const kernel_geometry here = kernels_for_target(target).value().geometry;
+    if (here.lanes_per_round == 1) {
+      continue;  // one lane: no rounds, no blocks, no batch
+    }
+    EXPECT_TRUE(std::ranges::any_of(walk::every_vector_length, [&](kernel_geometry walked) {
+      return walked.lanes_per_round == here.lanes_per_round &&
+             walked.rounds_per_block == here.rounds_per_block &&
+             walked.batch_capacity == here.batch_capacity;
+    })) << hwy::TargetName(target);
   }
 }
 
@@ -218,11 +235,12 @@ TEST(KernelSelfCheckStreams, TheWalkFindsWhatAStreamCannotReach) {
             std::vector<std::string>{"a full batch of points that fill no round"});
 }
 
-// What the runs reach on the geometries of every target the build may hold,
-// whether or not this processor runs it: SVE's 16 to 256 lanes a round at 64
-// rounds a block, NEON's and x86's 32 and 64 at 256.
-TEST(KernelSelfCheckStreams, RunsReachEveryBranchOnEveryVectorLength) {
+// What the streams and runs reach on the geometries of every target the
+// build may hold, whether or not this processor runs it.
+TEST(KernelSelfCheckStreams, ReachEveryBranchOnEveryVectorLength) {
   for (const kernel_geometry geometry : walk::every_vector_length) {
+    EXPECT_EQ(branches_missed(geometry), std::vector<std::string>{})
+        << geometry.lanes_per_round << " lanes";
     EXPECT_EQ(run_branches_missed(geometry), std::vector<std::string>{})
         << geometry.lanes_per_round << " lanes";
   }

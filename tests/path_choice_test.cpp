@@ -56,7 +56,7 @@ int counted_rand_r(unsigned int* state) {
 // A run draws in lanes once either a stream or the number of streams fills a
 // round's lanes; below both, it takes the literal loop unchecked.
 TEST(PathChoice, ARunTooShortForTheFastestKernelSkipsTheChecks) {
-  const std::int32_t lanes = lanes_of_fastest_kernel();
+  const std::int32_t lanes = lanes_per_round_of_fastest_kernel();
   if (kernel_paths().empty()) {
     EXPECT_EQ(lanes, 2147483647);
     GTEST_SKIP() << "this build holds no kernel this processor runs";

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "paths_under_test.hpp"
 #include "reference_model.hpp"
 #include "sampler_path.hpp"
@@ -16,9 +16,9 @@ namespace quorvane {
 namespace {
 
 // Hits of the runs' streams by the plain model, one stream at a time.
-std::int32_t model_hits(const std::vector<segment_run>& runs) {
+std::int32_t model_hits(const std::vector<stream_run>& runs) {
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
       const unsigned int start =
           run.first_state + static_cast<unsigned int>(stream) * run.state_stride;
@@ -30,7 +30,7 @@ std::int32_t model_hits(const std::vector<segment_run>& runs) {
 
 struct runs_case {
   const char* what;
-  std::vector<segment_run> runs;
+  std::vector<stream_run> runs;
 };
 
 // Paths a build may not hold (AVX3_DL is not built by default) count as the

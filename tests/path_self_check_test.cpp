@@ -11,7 +11,7 @@
 
 #include "kernel_walk.hpp"
 #include "kernels/lane_kernels.hpp"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "path_choice.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
@@ -38,7 +38,7 @@ enum class fault {
   exact_test_drops_bit_5_of_x,
   wrong_only_when_every_point_is_exact,
   wrong_only_from_seeds_past_the_wrap,
-  // Faults of the entry for runs of streams alone.
+  // Faults of many streams alone: of runs whose streams fill groups of lanes.
   runs_lanes_filled_a_stream_late,         // lane k of a group given stream k + 1
   runs_wrong_jump_across_streams,          // one point of many streams: rounds past the first wrong
   runs_exact_test_wrong_across_streams,    // ... only the near points of those rounds
@@ -90,9 +90,6 @@ constexpr std::array<fake_kernel, 26> fake_kernels{{
     {fault::runs_point_placed_a_value_on, "runs: a point placed a value on"},
 }};
 
-// Whether `error` lies in the entry for runs of streams (listed last).
-bool of_the_runs_entry(fault error) { return error >= fault::runs_lanes_filled_a_stream_late; }
-
 // Whether a kernel of `geometry` has the branch `error` breaks.
 bool has_the_branch(kernel_geometry geometry, fault error) {
   switch (error) {
@@ -142,8 +139,8 @@ bool drawn_from_a_wrong_state(fault error, const walk::stream_shape& shape, std:
   }
 }
 
-bool every_point_exact(near_circle_band band) {
-  return band.inside_at_most < 0 && band.outside_above >= 32736;
+bool settles_no_point_by_r(near_circle_band band) {
+  return band.inside_at_most < 0 && band.outside_above >= largest_coarse_radius;
 }
 
 bool seed_past_the_wrap(std::uint32_t state) {
@@ -151,10 +148,19 @@ bool seed_past_the_wrap(std::uint32_t state) {
   return thread >= 35 && thread < 2147483648U;
 }
 
-// A kernel of `geometry`, modelled from the kernels' rules on the C library's
-// rand_r and wrong as `error` says; with fault::none, a sound one.
-std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_t state,
-                             std::int32_t points, near_circle_band band) {
+struct left_over_hits {
+  std::int32_t in_rounds;
+  std::int32_t gathered;
+};
+
+// A stream counted alone (a run of one, or a stream left over beyond whole
+// groups), modelled from the kernels' rules on the C library's rand_r and
+// wrong as `error` says; with fault::none, a sound one.  Its points in whole
+// rounds are counted by the coarse test and the near points' batches of
+// their block; the rest, which fill no round, are gathered for the exact
+// test (`gathered` counts them over the call).
+left_over_hits modelled_stream(kernel_geometry geometry, fault error, std::uint32_t state,
+                               std::int32_t points, near_circle_band band, std::int64_t& gathered) {
   const std::int64_t count = points < 0 ? 0 : points;
   const std::vector<walk::drawn_point> drawn = walk::draw_points(state, count);
   // Where a wrong jump lands: another stream, point for point.
@@ -168,18 +174,20 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
                                      (error == fault::outside_limit_one_lower ? 1 : 0);
   const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
   std::vector<std::int64_t> near_in_block(static_cast<std::size_t>(shape.blocks()), 0);
-  std::int32_t hits = 0;
+  left_over_hits hits{0, 0};
   for (std::int64_t point = 0; point < count; ++point) {
     walk::drawn_point values = drawn_from_a_wrong_state(error, shape, point)
                                    ? elsewhere[static_cast<std::size_t>(point)]
                                    : drawn[static_cast<std::size_t>(point)];
     if (!shape.in_rounds(point)) {
-      hits += walk::inside_the_circle(values) ? 1 : 0;
+      const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch && capacity > 0 &&
+                        ++gathered % capacity == 0;
+      hits.gathered += !lost && walk::inside_the_circle(values) ? 1 : 0;
       continue;
     }
     const std::int64_t coarse = walk::coarse_radius_of(values);
     if (coarse <= inside_at_most) {
-      ++hits;
+      ++hits.in_rounds;
       continue;
     }
     if (coarse > outside_above) {
@@ -196,13 +204,14 @@ std::int32_t modelled_kernel(kernel_geometry geometry, fault error, std::uint32_
     if (error == fault::exact_test_drops_bit_5_of_x) {
       values.x &= ~(1U << 5U);
     }
-    hits += walk::inside_the_circle(values) ? 1 : 0;
+    hits.in_rounds += walk::inside_the_circle(values) ? 1 : 0;
   }
   const bool off =
       error == fault::off_by_one_everywhere ||
-      (error == fault::wrong_only_when_every_point_is_exact && every_point_exact(band)) ||
+      (error == fault::wrong_only_when_every_point_is_exact && settles_no_point_by_r(band)) ||
       (error == fault::wrong_only_from_seeds_past_the_wrap && seed_past_the_wrap(state));
-  return hits + (off ? 1 : 0);
+  hits.in_rounds += off ? 1 : 0;
+  return hits;
 }
 
 // The values of a stream, two a point, x first.
@@ -215,38 +224,9 @@ std::vector<std::uint32_t> values_of(const std::vector<walk::drawn_point>& drawn
   return values;
 }
 
-struct left_over_hits {
-  std::int32_t in_rounds;
-  std::int32_t gathered;
-};
-
-// The hits of one stream left over beyond whole groups: its points in whole
-// rounds counted as the kernel counts them, the rest gathered for the exact
-// test (`gathered` counts them over the call).
-
-left_over_hits modelled_left_over_stream(kernel_geometry geometry, fault error, std::uint32_t start,
-                                         std::int64_t points, near_circle_band band,
-                                         std::int64_t& gathered) {
-  const auto capacity = static_cast<std::int64_t>(geometry.batch_capacity);
-  const walk::stream_shape shape = walk::shape_of(geometry, points);
-  const std::vector<walk::drawn_point> drawn = walk::draw_points(start, points);
-  left_over_hits hits{0, 0};
-  for (std::int64_t point = 0; point < points; ++point) {
-    const walk::drawn_point values = drawn[static_cast<std::size_t>(point)];
-    if (shape.in_rounds(point)) {
-      hits.in_rounds += walk::counted_as_hit(values, band) ? 1 : 0;
-      continue;
-    }
-    const bool lost = error == fault::runs_lose_the_point_that_fills_a_batch && capacity > 0 &&
-                      ++gathered % capacity == 0;
-    hits.gathered += !lost && walk::inside_the_circle(values) ? 1 : 0;
-  }
-  return hits;
-}
-
 // The hits of one stream of a run's groups, point by point, in the round
 // the lanes take each, wrong as `error` says.
-std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segment_run run,
+std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, stream_run run,
                                      std::int64_t stream, bool across_streams,
                                      near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
@@ -284,7 +264,7 @@ std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segm
   return hits;
 }
 
-// The entry for runs of a kernel of `geometry`, modelled from its rules on
+// A kernel of `geometry` counting runs of streams, modelled from its rules on
 // the C library's rand_r and wrong as `error` says: whole groups of a
 // round's lanes-many streams, either one point of each group's streams a
 // lane (where the points are no more than the groups; round r then holds
@@ -294,12 +274,12 @@ std::int32_t modelled_grouped_stream(kernel_geometry geometry, fault error, segm
 // The lanes' count grows run by run, each run's groups, then each stream
 // left over; the gathered points' hits join it at the end.
 std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
-                                  std::span<const segment_run> runs, near_circle_band band) {
+                                  std::span<const stream_run> runs, near_circle_band band) {
   const auto lanes = static_cast<std::int64_t>(geometry.lanes_per_round);
   std::int64_t gathered = 0;
   std::int32_t in_lanes = 0;
   std::int32_t by_exact_test = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     if (run.points <= 0 || run.streams <= 0) {
       continue;
     }
@@ -320,9 +300,9 @@ std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
       if (error == fault::runs_drop_the_streams_left_over) {
         continue;
       }
-      const left_over_hits hits = modelled_left_over_stream(
-          geometry, error, start_of_stream(run, static_cast<std::int32_t>(stream)), run.points,
-          band, gathered);
+      const left_over_hits hits =
+          modelled_stream(geometry, error, start_of_stream(run, static_cast<std::int32_t>(stream)),
+                          run.points, band, gathered);
       in_lanes =
           error == fault::runs_left_over_hits_assigned ? hits.in_rounds : in_lanes + hits.in_rounds;
       by_exact_test += hits.gathered;
@@ -337,14 +317,10 @@ std::int32_t modelled_runs_kernel(kernel_geometry geometry, fault error,
 constexpr std::array<sampler_path, 3> candidates{sampler_path{HWY_AVX3}, sampler_path{HWY_AVX2},
                                                  sampler_path{HWY_SSE4}};
 
-path_counters counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
-  return {[=](sampler_path path, std::uint32_t state, std::int32_t points, near_circle_band band) {
-            return modelled_kernel(geometry, path == faulty ? error : fault::none, state, points,
-                                   band);
-          },
-          [=](sampler_path path, std::span<const segment_run> runs, near_circle_band band) {
-            return modelled_runs_kernel(geometry, path == faulty ? error : fault::none, runs, band);
-          }};
+runs_counter counter_faulty_on(sampler_path faulty, kernel_geometry geometry, fault error) {
+  return [=](sampler_path path, std::span<const stream_run> runs, near_circle_band band) {
+    return modelled_runs_kernel(geometry, path == faulty ? error : fault::none, runs, band);
+  };
 }
 
 // The geometries of the kernels this processor runs.
@@ -359,42 +335,38 @@ std::vector<kernel_geometry> geometries_here() {
   return geometries;
 }
 
-TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
-  const std::vector<kernel_geometry> geometries = geometries_here();
-  ASSERT_FALSE(geometries.empty());
-  for (const kernel_geometry geometry : geometries) {
-    const auto label = testing::Message()
-                       << geometry.lanes_per_round << " lanes, " << geometry.rounds_per_block
-                       << " rounds a block, batch " << geometry.batch_capacity;
-    // The model itself, without a fault, is a sound kernel.
-    EXPECT_TRUE(path_counts_known_answers(candidates[0],
-                                          counter_faulty_on(candidates[0], geometry, fault::none)))
-        << label;
-    for (const fake_kernel fake : fake_kernels) {
-      if (has_the_branch(geometry, fake.error)) {
-        EXPECT_FALSE(path_counts_known_answers(
-            candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
-            << fake.name << "; " << label;
-      }
+// Whether the start-up check refuses every fake kernel of `geometry` that
+// has the branch its fault breaks, and passes the sound model.
+void expect_every_fault_refused(kernel_geometry geometry) {
+  const auto label = testing::Message()
+                     << geometry.lanes_per_round << " lanes, " << geometry.rounds_per_block
+                     << " rounds a block, batch " << geometry.batch_capacity;
+  // The model itself, without a fault, is a sound kernel.
+  EXPECT_TRUE(path_counts_known_answers(candidates[0],
+                                        counter_faulty_on(candidates[0], geometry, fault::none)))
+      << label;
+  for (const fake_kernel fake : fake_kernels) {
+    if (has_the_branch(geometry, fake.error)) {
+      EXPECT_FALSE(path_counts_known_answers(
+          candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
+          << fake.name << "; " << label;
     }
   }
 }
 
-// The entry for runs on the geometries of every target the build may hold,
-// whether or not this processor runs it.
-TEST(KernelSelfCheck, RefusesEveryFakeRunsEntryOnEveryVectorLength) {
+TEST(KernelSelfCheck, RefusesEveryFakeKernelWrongInOneBranch) {
+  const std::vector<kernel_geometry> geometries = geometries_here();
+  ASSERT_FALSE(geometries.empty());
+  for (const kernel_geometry geometry : geometries) {
+    expect_every_fault_refused(geometry);
+  }
+}
+
+// The same on the geometries of every target the build may hold, whether or
+// not this processor runs it.
+TEST(KernelSelfCheck, RefusesEveryFakeKernelOnEveryVectorLength) {
   for (const kernel_geometry geometry : walk::every_vector_length) {
-    EXPECT_TRUE(path_counts_known_answers(candidates[0],
-                                          counter_faulty_on(candidates[0], geometry, fault::none)))
-        << geometry.lanes_per_round << " lanes";
-    for (const fake_kernel fake : fake_kernels) {
-      if (of_the_runs_entry(fake.error)) {
-        EXPECT_FALSE(path_counts_known_answers(
-            candidates[0], counter_faulty_on(candidates[0], geometry, fake.error)))
-            << fake.name << "; " << geometry.lanes_per_round << " lanes, "
-            << geometry.rounds_per_block << " rounds a block";
-      }
-    }
+    expect_every_fault_refused(geometry);
   }
 }
 
@@ -412,13 +384,10 @@ TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
 
 TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
   static constexpr kernel_geometry geometry{64, 256, 1024};
-  const path_counters always_wrong{
-      [](sampler_path, std::uint32_t state, std::int32_t points, near_circle_band band) {
-        return modelled_kernel(geometry, fault::off_by_one_everywhere, state, points, band);
-      },
-      [](sampler_path, std::span<const segment_run> runs, near_circle_band band) {
-        return modelled_runs_kernel(geometry, fault::none, runs, band);
-      }};
+  const runs_counter always_wrong = [](sampler_path, std::span<const stream_run> runs,
+                                       near_circle_band band) {
+    return modelled_runs_kernel(geometry, fault::off_by_one_everywhere, runs, band);
+  };
   EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::literal);
   EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::literal);
 }
@@ -427,7 +396,7 @@ TEST(KernelSelfCheck, EveryKernelOfThisProcessorPassesAndTheFastestIsChosen) {
   const std::vector<sampler_path> kernels = kernel_paths();
   ASSERT_FALSE(kernels.empty());
   for (const sampler_path path : kernels) {
-    EXPECT_TRUE(path_counts_known_answers(path, {count_stream_hits, count_runs_hits})) << path;
+    EXPECT_TRUE(path_counts_known_answers(path, count_runs_hits)) << path;
   }
   EXPECT_EQ(choose_sampler_path(rand_r), kernels.front());
 }

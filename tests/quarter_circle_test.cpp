@@ -18,6 +18,7 @@ struct cell_census {
   int outside = 0;
   int near = 0;
   int contradictions = 0;
+  std::uint32_t largest_radius = 0;  // in the kernels' 16-bit form
 };
 
 // Sorts all 2048 x 2048 cells of top bits with `band` and checks each sure
@@ -33,8 +34,9 @@ cell_census census(near_circle_band band) {
       // The kernels' form of it: the high halves of the 16-bit squares of 16 H.
       const std::uint32_t x_16 = 16 * x_top;
       const std::uint32_t y_16 = 16 * y_top;
-      result.contradictions +=
-          coarse == static_cast<std::int32_t>((x_16 * x_16 >> 16U) + (y_16 * y_16 >> 16U)) ? 0 : 1;
+      const std::uint32_t radius_16 = (x_16 * x_16 >> 16U) + (y_16 * y_16 >> 16U);
+      result.contradictions += coarse == static_cast<std::int32_t>(radius_16) ? 0 : 1;
+      result.largest_radius = std::max(result.largest_radius, radius_16);
       const bool inside = surely_inside(coarse, band);
       const bool outside = surely_outside(coarse, band);
       if (inside) {
@@ -60,6 +62,15 @@ TEST(CoarseCircleTest, NeverContradictsTheExactTestForAnyPairOfValues) {
   // The band stays narrow: the exact test sees well under one cell in 200.
   EXPECT_GT(proven.near, 0);
   EXPECT_LT(proven.near, 2048 * 2048 / 200);
+}
+
+// The largest R of any cell, which the kernels' 16-bit limits and the
+// every-point bands rely on, is the one named.
+TEST(CoarseCircleTest, TheLargestCoarseRadiusIsTheLargestOfAnyCell) {
+  const cell_census cells = census(proven_band);
+  EXPECT_EQ(static_cast<std::int32_t>(cells.largest_radius), largest_coarse_radius);
+  const cell_census every_point = census(every_point_exact);
+  EXPECT_EQ(every_point.near, 2048 * 2048);
 }
 
 // The proven band is as narrow as the cells allow: widening either sure

@@ -53,7 +53,7 @@ std::vector<unsigned int> chunked_points(work_chunks work) {
     std::int64_t in_chunk = 0;
     std::int64_t streams_in_chunk = 0;
     const chunk_run_list list = chunk_runs(work, chunk);
-    for (const segment_run run : list.view()) {
+    for (const stream_run run : list.view()) {
       EXPECT_GT(run.streams, 0);
       EXPECT_GT(run.points, 0);
       if (work.chunk_streams > 0) {
@@ -171,7 +171,7 @@ TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
 TEST(WorkChunks, SegmentsStartWhereTheirStreamHasGotTo) {
   for (const std::int32_t thread : {0, 1, 18, 35, 2147483646}) {
     for (const std::int32_t offset : {0, 1, 2, 63, 64, 1000, 262143}) {
-      const segment_run segment = segment_of({thread, offset, 5});
+      const stream_run segment = segment_of({thread, offset, 5});
       EXPECT_EQ(segment.first_state, state_before(thread, offset))
           << "thread " << thread << " at " << offset;
       EXPECT_EQ(segment.streams, 1);
@@ -253,7 +253,7 @@ TEST(WorkChunks, AChunkIsAFewRunsOfStreams) {
     const auto label = testing::Message()
                        << c.work.npoints << " on " << c.work.team << ", chunk " << c.chunk;
     const chunk_run_list list = chunk_runs(c.work, c.chunk);
-    const std::span<const segment_run> runs = list.view();
+    const std::span<const stream_run> runs = list.view();
     ASSERT_EQ(runs.size(), c.runs.size()) << label;
     for (std::size_t run = 0; run < runs.size(); ++run) {
       const expected_run expected = c.runs[run];

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
@@ -42,8 +43,8 @@ static std::int32_t hits_point_by_point(std::span<const std::uint32_t> x_first_s
 
 #if HWY_TARGET == HWY_SCALAR
 
-static HWY_NOINLINE std::int32_t hits_of_gathered_points(
-    std::span<const std::uint32_t> x_first_states, std::int64_t /*margin*/) {
+static HWY_NOINLINE std::int32_t exact_test_hits(std::span<const std::uint32_t> x_first_states,
+                                                 std::int64_t /*margin*/) {
   return hits_point_by_point(x_first_states);
 }
 
@@ -55,8 +56,8 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
 // apart.  A vector with a point within the rounding margin of the circle,
 // where the integers must defer to the double-precision test, is decided
 // point by point.
-static HWY_NOINLINE std::int32_t hits_of_gathered_points(
-    std::span<const std::uint32_t> x_first_states, std::int64_t margin) {
+static HWY_NOINLINE std::int32_t exact_test_hits(std::span<const std::uint32_t> x_first_states,
+                                                 std::int64_t margin) {
   const state_tag states;
   const hn::Repartition<std::int64_t, state_tag> wide;
   const std::size_t vector_lanes = hn::Lanes(states);
@@ -92,13 +93,13 @@ static HWY_NOINLINE std::int32_t hits_of_gathered_points(
   return hits + hits_point_by_point(x_first_states.subspan(point));
 }
 
-// Points gathered by their x values' first states and decided in batches, so
-// that the exact tests run back to back, a vector at a time, free of the
-// gathering's branches.
-class gathered_points {
+// Points gathered by their x values' first states and decided in batches of
+// points_per_batch (kernel_geometry.hpp: a tail's points and a block's near
+// points alike), so that the exact tests run back to back, a vector at a
+// time, free of the gathering's branches.
+class exact_test_batch {
  public:
-  // Points gathered before they are decided together.
-  static constexpr std::size_t capacity = 1024;
+  static constexpr std::size_t capacity = points_per_batch;
 
   void add(std::uint32_t x_first_state) {
     gathered_states[gathered++] = x_first_state;
@@ -114,8 +115,7 @@ class gathered_points {
 
  private:
   void decide_gathered() {
-    decided_hits +=
-        hits_of_gathered_points(std::span(gathered_states.data(), gathered), rounding_margin);
+    decided_hits += exact_test_hits(std::span(gathered_states.data(), gathered), rounding_margin);
     gathered = 0;
   }
 
@@ -129,8 +129,6 @@ class gathered_points {
 // (the lanes keep only the low bits).
 class near_point_batch {
  public:
-  static constexpr std::size_t capacity = gathered_points::capacity;
-
   explicit near_point_batch(std::span<const std::uint32_t> block_start_states)
       : lane_start_states(block_start_states) {}
 
@@ -142,7 +140,7 @@ class near_point_batch {
 
  private:
   std::span<const std::uint32_t> lane_start_states;
-  gathered_points points;
+  exact_test_batch points;
 };
 
 #endif  // HWY_TARGET == HWY_SCALAR

@@ -20,11 +20,14 @@
 #include <span>
 
 #include "kernels/exact_points-inl.h"
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/lane_plan.hpp"
 #include "kernels/lane_vectors-inl.h"
+#include "kernels/lane_walks-inl.h"
 #include "kernels/near_log-inl.h"
 #include "kernels/rand_r_lanes-inl.h"
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
+#include "kernels/verdict_forms-inl.h"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
@@ -40,9 +43,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One lane: a single 32-bit lane cannot be viewed as 16-bit halves here, so
 // the point's two decisions are made on plain integers.
-static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
-                                                              std::int32_t points,
-                                                              near_circle_band band) {
+static HWY_NOINLINE std::int32_t count_stream_hits_in_one_lane(std::uint32_t state,
+                                                               std::int32_t points,
+                                                               near_circle_band band) {
   std::int32_t hits = 0;
   std::uint32_t x_first = apply(to_first_state_of_x, state);
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {
@@ -58,87 +61,53 @@ static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t stat
   return hits;
 }
 
-// One lane has no verdict masks: its portable form is the loop above.
-static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
-                                                                          std::int32_t points,
-                                                                          near_circle_band band) {
-  return count_stream_hits_with_lanes(state, points, band);
-}
-
-// One lane holds one stream at a time: the runs' streams in turn.
-static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
-                                                            near_circle_band band) {
+// One lane holds one stream at a time: the runs' streams in turn.  One lane
+// has no verdict masks: every form is this loop.
+template <class Verdicts>
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const stream_run> runs,
+                                                        near_circle_band band) {
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
-      hits += count_stream_hits_with_lanes(start_of_stream(run, stream), run.points, band);
+      hits += count_stream_hits_in_one_lane(start_of_stream(run, stream), run.points, band);
     }
   }
   return hits;
 }
 
-static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
-    std::span<const segment_run> runs, near_circle_band band) {
-  return count_runs_hits_with_lanes(runs, band);
-}
-
 #else
 
-// From a round's lanes to the same lanes `r` rounds on, for r up to a block
-// of rounds, where each lane holds a run of successive points: powers of
-// to_next_point, fixed at compile time, so that a call for a short stream
-// does not build them again.
-inline constexpr auto next_point_jumps_by_rounds = [] {
-  std::array<lcg_step, rounds_per_block + 1> jumps{};
-  jumps[0] = lcg_step{1U, 0U};
-  for (std::size_t rounds = 1; rounds < jumps.size(); ++rounds) {
-    jumps.at(rounds) = then(jumps.at(rounds - 1), to_next_point);
-  }
-  return jumps;
-}();
-
-// Every lane steps through the first state of each point's x value: two
-// jumps a point, one to y's first state and one to its next point.  The
-// coarse test settles all but a few points in a thousand without a branch:
-// each round's verdicts are written where the log's next entry goes, and
-// kept, its round listed, when a point is near; after each block of rounds
-// the exact test decides the listed rounds' near points.
 // The hits of `round_count` rounds of a round's lanes, whose points' x
-// values' first states `lanes` holds (aligned); a round moves each lane on by
-// `round_jump`, and `lanes` is left at the states after the last round.  The
-// callers decide what the lanes hold (lane_plan.hpp): runs of successive
-// points, one a lane (`PointRuns`: `round_jump` is then to_next_point), or
-// one point of many streams side by side (`round_jump` then adds a constant,
-// the move across streams).
-template <verdict_form Form, bool PointRuns>
-static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes,
-                                                   lcg_step round_jump, std::int32_t round_count,
+// values' first states `lanes` holds (aligned), walked as `walk` says
+// (lane_walks-inl.h) and recorded in the form `Verdicts` (verdict_forms-inl.h);
+// `lanes` is left at the states after the last round.
+//
+// The round's vectors hold 16 times each state (the scaled states of
+// lane_vectors-inl.h) and step through the first state of each point's x
+// value: two jumps a point, one to y's first state and one to the next
+// round's.  `lanes` keeps the full states, stepped once a block.  The coarse
+// test settles all but a few points in a thousand without a branch: each
+// round's verdicts are written where the log's next entry goes, and kept,
+// its round listed, when a point is near; after each block of rounds the
+// exact test decides the listed rounds' near points, their full states
+// rebuilt from `lanes` by the walk's jumps.
+template <class Walk, class Verdicts>
+static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lanes, Walk walk,
+                                                   std::int32_t round_count,
                                                    near_circle_band band) {
   const state_tag states;
   const std::size_t vector_lanes = hn::Lanes(states);
-  // Jumps of up to one block of rounds, but no further than the lanes go,
-  // and logs that every round writes before they are read: a short call
-  // pays for no more set-up than it uses.
-  constexpr std::size_t block_rounds_at_most = rounds_per_block;
-  std::array<lcg_step, block_rounds_at_most + 1> jumps_across_streams;
-  std::span<const lcg_step> jump_by_rounds = next_point_jumps_by_rounds;
-  if constexpr (!PointRuns) {
-    // A move across streams adds a constant: r rounds add it r times.
-    const auto longest_block = static_cast<std::size_t>(
-        std::min<std::int32_t>(round_count, static_cast<std::int32_t>(block_rounds_at_most)));
-    for (std::size_t rounds = 0; rounds <= longest_block; ++rounds) {
-      jumps_across_streams[rounds] = {1U,
-                                      static_cast<std::uint32_t>(rounds) * round_jump.increment};
-    }
-    jump_by_rounds = jumps_across_streams;
-  }
-  std::array<std::uint32_t, block_rounds_at_most> logged_round;
+  // Logs that every round writes before they are read: a short call pays for
+  // no more set-up than it uses.
+  block_jumps room_for_jumps;
+  const std::span<const lcg_step> jump_by_rounds =
+      walk.jumps_by_rounds(round_count, room_for_jumps);
+  std::array<std::uint32_t, rounds_per_block> logged_round;
   // Eight bytes to spare: a mask's bits may be stored a whole word at a time.
-  std::array<std::uint8_t, block_rounds_at_most * max_entry_bytes + 8> near_log;
+  std::array<std::uint8_t, rounds_per_block * max_entry_bytes + 8> near_log;
 
   // Named vectors rather than an array: scalable vectors cannot be array
   // elements.  A round of four vectors leaves the last four unused.
-  constexpr bool eight_vectors = vectors_per_round == 8;
   const auto scaled_lanes = [&](std::size_t vector) HWY_ATTR {
     if (vector >= vectors_per_round) {
       return hn::Zero(states);
@@ -154,12 +123,6 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   state_vector states_6 = scaled_lanes(6);
   state_vector states_7 = scaled_lanes(7);
   constexpr lcg_step to_y = scaled(x_first_state_to_y_first_state);
-  const lcg_step to_next_round = scaled(round_jump);
-  // With runs of points, the next x state is also y's state moved on by the
-  // jump to y: AVX2 takes it so, which leaves it one constant fewer to hold
-  // in registers.  The others jump from x, which keeps y off the chain of
-  // jumps, where SSSE3's emulated multiplies are slow.
-  constexpr bool next_from_y = PointRuns && HWY_TARGET == HWY_AVX2;
 
   // One pair's points in a round: R of each, and both vectors on to the next round.
   const auto coarse_of_pair = [&](state_vector& low, state_vector& high) HWY_ATTR {
@@ -167,13 +130,8 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
     const state_vector y_low = apply_to_lanes(states, to_y, low);
     const state_vector y_high = apply_to_lanes(states, to_y, high);
     const half_vector y_top_16 = top_bits_times_16(states, y_low, y_high);
-    if constexpr (next_from_y) {
-      low = apply_to_lanes(states, to_y, y_low);
-      high = apply_to_lanes(states, to_y, y_high);
-    } else {
-      low = apply_to_lanes(states, to_next_round, low);
-      high = apply_to_lanes(states, to_next_round, high);
-    }
+    low = walk.next_round(low, y_low);
+    high = walk.next_round(high, y_high);
     return coarse_radius2_of_halves(half_tag(), x_top_16, y_top_16);
   };
 
@@ -182,12 +140,12 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
   // this function rather than a lambda per block: stores of mask bytes may
   // alias anything a lambda reaches by reference, which would then be
   // reloaded every round.)
-  const verdict_limits limits = limits_of(band);
-  const entry_layout layout = layout_of_entry();
+  const Verdicts verdicts(band);
+  const std::size_t bytes_of_an_entry = entry_bytes();
   std::int32_t hits = 0;
   for (std::int32_t block_start = 0; block_start < round_count;) {
     const auto block_rounds = static_cast<std::size_t>(std::min<std::int32_t>(
-        round_count - block_start, static_cast<std::int32_t>(block_rounds_at_most)));
+        round_count - block_start, static_cast<std::int32_t>(rounds_per_block)));
     std::size_t inside = 0;
     std::size_t entries = 0;
     // Two rounds an iteration: one loop test for both, and the compiler
@@ -195,27 +153,26 @@ static HWY_NOINLINE std::int32_t count_rounds_hits(std::span<std::uint32_t> lane
 #pragma GCC unroll 2
     for (std::size_t round = 0; round < block_rounds; ++round) {
       // Written where the next listed round goes: kept only if a point is near.
-      std::uint8_t* entry = near_log.data() + entries * layout.entry_bytes;
-      round_words words;
+      std::uint8_t* entry = near_log.data() + entries * bytes_of_an_entry;
+      typename Verdicts::round_words words;
       // Named in turn: the order of a call's arguments is the compiler's.
       const half_vector coarse_0 = coarse_of_pair(states_0, states_1);
       const half_vector coarse_1 = coarse_of_pair(states_2, states_3);
-      record_quad<Form>(coarse_0, coarse_1, 0, limits, entry, layout, words);
-      if constexpr (eight_vectors) {
+      verdicts.record_quad(coarse_0, coarse_1, 0, entry, words);
+      if constexpr (vectors_per_round == 8) {  // a round's second quad
         const half_vector coarse_2 = coarse_of_pair(states_4, states_5);
         const half_vector coarse_3 = coarse_of_pair(states_6, states_7);
-        record_quad<Form>(coarse_2, coarse_3, 1, limits, entry, layout, words);
+        verdicts.record_quad(coarse_2, coarse_3, 1, entry, words);
       }
-      const round_tally tally =
-          finish_round<Form>(std::span(entry, layout.entry_bytes), layout, words);
+      const round_tally tally = verdicts.finish_round(entry, words);
       inside += tally.inside;
       // The rounds with a near point, listed, and their entries kept.
       logged_round[entries] = static_cast<std::uint32_t>(round);
       entries += tally.near;
     }
     hits += static_cast<std::int32_t>(inside) +
-            hits_of_logged_near_points<Form>(near_log, std::span(logged_round.data(), entries),
-                                             jump_by_rounds, lanes);
+            hits_of_logged_near_points<Verdicts>(near_log, std::span(logged_round.data(), entries),
+                                                 jump_by_rounds, lanes);
     const lcg_step to_next_block = jump_by_rounds[block_rounds];
     for (std::uint32_t& lane_state : lanes) {
       lane_state = apply(to_next_block, lane_state);
@@ -233,12 +190,8 @@ static std::size_t lanes_per_round() { return hn::Lanes(state_tag()) * vectors_p
 // than a round), gathered and decided by the exact test a vector at a time
 // rather than one rand_r call at a time: still every point exactly, at a
 // fraction of the plain loop's cost.
-class points_for_the_exact_test {
+class tail_batch {
  public:
-  // As many as a batch of near points, so that the geometry's one capacity
-  // tells the start-up check how to fill either.
-  static constexpr std::size_t capacity = gathered_points::capacity;
-
   // Points are placed by jumps of up to a round from the last placed, so
   // that no point waits for the one before it.
   void add_stream(std::uint32_t state, std::int32_t points) {
@@ -256,15 +209,15 @@ class points_for_the_exact_test {
   std::int32_t hits() { return gathered.hits(); }
 
  private:
-  gathered_points gathered;
+  exact_test_batch gathered;
 };
 
 // The whole rounds of a stream in the lanes; what does not fill a round
 // goes to `by_exact_test`.
-template <verdict_form Form>
+template <class Verdicts>
 static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std::int32_t points,
                                                         near_circle_band band,
-                                                        points_for_the_exact_test& by_exact_test) {
+                                                        tail_batch& by_exact_test) {
   const std::size_t round_lanes = lanes_per_round();
   if (points < static_cast<std::int32_t>(round_lanes)) {
     // No whole round: each such stream would otherwise pay the block set-up.
@@ -276,16 +229,7 @@ static HWY_INLINE std::int32_t count_stream_rounds_hits(std::uint32_t state, std
   const std::span lanes(lane_states.data(), round_lanes);
   fill_lane_x_first_states(state, plan.lane_to_lane, lanes);
   by_exact_test.add_stream(plan.tail_state, plan.tail_points);
-  return count_rounds_hits<Form, true>(lanes, to_next_point, plan.points_per_lane, band);
-}
-
-// The whole stream: its rounds in the lanes, then its tail.
-template <verdict_form Form>
-static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, std::int32_t points,
-                                                          near_circle_band band) {
-  points_for_the_exact_test tail;
-  const std::int32_t in_rounds = count_stream_rounds_hits<Form>(state, points, band, tail);
-  return in_rounds + tail.hits();
+  return count_rounds_hits<successive_points_walk, Verdicts>(lanes, {}, plan.points_per_lane, band);
 }
 
 // A run's first `groups` groups of a round's lanes-many streams.  Where the
@@ -294,8 +238,8 @@ static HWY_INLINE std::int32_t count_stream_hits_in_lanes(std::uint32_t state, s
 // rounds, per point); otherwise each group's streams fill the lanes, one
 // stream a lane, for `points` rounds.  Either way no call has fewer rounds
 // than the other way would give it.
-template <verdict_form Form>
-static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::int32_t groups,
+template <class Verdicts>
+static HWY_INLINE std::int32_t count_grouped_streams_hits(stream_run run, std::int32_t groups,
                                                           near_circle_band band) {
   const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
   HWY_ALIGN std::array<std::uint32_t, max_lanes_per_round> lane_states{};
@@ -305,8 +249,8 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
     for (std::int32_t point = 0; point < run.points; ++point) {
       const lane_progression across = x_first_states_of_point(run, point);
       fill_lanes_in_progression(across.first, across.step, lanes);
-      hits += count_rounds_hits<Form, false>(lanes, jump_across_streams(across.step, round_lanes),
-                                             groups, band);
+      hits += count_rounds_hits<across_streams_walk, Verdicts>(
+          lanes, across_streams_walk(across.step, round_lanes), groups, band);
     }
     return hits;
   }
@@ -314,7 +258,7 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
   for (std::int32_t group = 0; group < groups; ++group) {
     const auto first_stream = static_cast<std::uint32_t>(group * round_lanes);
     fill_lanes_in_progression(starts.first + first_stream * starts.step, starts.step, lanes);
-    hits += count_rounds_hits<Form, true>(lanes, to_next_point, run.points, band);
+    hits += count_rounds_hits<successive_points_walk, Verdicts>(lanes, {}, run.points, band);
   }
   return hits;
 }
@@ -322,51 +266,38 @@ static HWY_INLINE std::int32_t count_grouped_streams_hits(segment_run run, std::
 // Every stream of every run: the streams that fill whole groups of lanes
 // together, the few left over one by one, as single streams, and all that
 // fills no round decided together by the exact test.
-template <verdict_form Form>
-static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const segment_run> runs,
+template <class Verdicts>
+static HWY_INLINE std::int32_t count_runs_hits_in_lanes(std::span<const stream_run> runs,
                                                         near_circle_band band) {
   const auto round_lanes = static_cast<std::int32_t>(lanes_per_round());
-  points_for_the_exact_test left_over;
+  tail_batch left_over;
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     if (run.points <= 0 || run.streams <= 0) {
       continue;
     }
     const std::int32_t groups = run.streams / round_lanes;
     if (groups > 0) {
-      hits += count_grouped_streams_hits<Form>(run, groups, band);
+      hits += count_grouped_streams_hits<Verdicts>(run, groups, band);
     }
     for (std::int32_t stream = groups * round_lanes; stream < run.streams; ++stream) {
-      hits +=
-          count_stream_rounds_hits<Form>(start_of_stream(run, stream), run.points, band, left_over);
+      hits += count_stream_rounds_hits<Verdicts>(start_of_stream(run, stream), run.points, band,
+                                                 left_over);
     }
   }
   return hits + left_over.hits();
 }
 
-static HWY_NOINLINE std::int32_t count_stream_hits_with_lanes(std::uint32_t state,
-                                                              std::int32_t points,
-                                                              near_circle_band band) {
-  return count_stream_hits_in_lanes<preferred_verdict_form>(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_stream_hits_with_portable_verdicts(std::uint32_t state,
-                                                                          std::int32_t points,
-                                                                          near_circle_band band) {
-  return count_stream_hits_in_lanes<verdict_form::portable>(state, points, band);
-}
-
-static HWY_NOINLINE std::int32_t count_runs_hits_with_lanes(std::span<const segment_run> runs,
-                                                            near_circle_band band) {
-  return count_runs_hits_in_lanes<preferred_verdict_form>(runs, band);
-}
-
-static HWY_NOINLINE std::int32_t count_runs_hits_with_portable_verdicts(
-    std::span<const segment_run> runs, near_circle_band band) {
-  return count_runs_hits_in_lanes<verdict_form::portable>(runs, band);
-}
-
 #endif  // HWY_TARGET == HWY_SCALAR
+
+// How this target's kernel walks a run.
+static kernel_geometry geometry_of_this_target() {
+#if HWY_TARGET == HWY_SCALAR
+  return one_lane_geometry;
+#else
+  return geometry_of_vectors(hn::Lanes(state_tag()), max_lanes_per_vector);
+#endif
+}
 
 }  // namespace quorvane::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

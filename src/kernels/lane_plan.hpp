@@ -2,17 +2,15 @@
 
 // How a lane kernel shares streams among its lanes.
 //
-// One stream: the points that fill whole rounds are cut into as many runs of
-// successive points as a round has lanes, lane k drawing points k * n to
-// k * n + n - 1 (n points a lane), one a round.  Each lane then moves on by
-// one point a round, and the next point's x value starts where this point's
-// y value started, three steps on: the same jump twice, one constant fewer to
-// hold in registers than a jump of a whole round of points.  The lanes'
-// starts are n points apart, one jump of n points each.  What does not fill a
-// whole round (fewer than `lanes` points) is the tail, drawn after the
-// rounds' points from the state the O(log n) jump-ahead places.
+// One stream: the points that fill whole rounds are shared out in equal parts
+// of successive points, one a lane, lane k drawing points k * n to
+// k * n + n - 1 (n points a lane), one a round: each lane moves on by one
+// point a round (lane_walks-inl.h).  The lanes' starts are n points apart,
+// one jump of n points each.  What does not fill a whole round (fewer than
+// `lanes` points) is the tail, drawn after the rounds' points from the state
+// the O(log n) jump-ahead places.
 //
-// Many streams of one length (a run, segment_run.hpp): either lane k holds
+// Many streams of one length (a run, stream_run.hpp): either lane k holds
 // stream k of a group of lanes-many streams and the lanes advance by one
 // point a round, or the lanes hold one point of lanes-many streams, the same
 // point of each: the states of a point across the run's streams are an
@@ -27,16 +25,15 @@
 // on the processor that runs it.
 //
 // What takes a lane count, or lanes to fill, is always inlined into the
-// kernel that calls it: to g++ 14 an SVE kernel's lane count is a constant
-// of that target, and a copy of a helper specialised to it outside the
-// target's code fails to compile.
+// kernel that calls it, so that it is compiled as that target's code: a
+// scalable vector's lane count is known only there.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "kernels/segment_run.hpp"
+#include "kernels/stream_run.hpp"
 #include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
@@ -112,17 +109,10 @@ struct lane_progression {
   std::uint32_t step;
 };
 
-constexpr lane_progression x_first_states_of_point(segment_run run, std::int32_t point) {
+constexpr lane_progression x_first_states_of_point(stream_run run, std::int32_t point) {
   const auto steps = static_cast<std::uint64_t>(point) * lcg_steps_per_point;
   const lcg_step to_x_first = then(power(rand_r_lcg, steps), to_first_state_of_x);
   return {apply(to_x_first, run.first_state), to_x_first.multiplier * run.state_stride};
-}
-
-// A round's move of lanes that hold one point of `lanes` consecutive streams
-// of a progression of `step`: on to the same point `lanes` streams further.
-[[gnu::always_inline]] constexpr lcg_step jump_across_streams(std::uint32_t step,
-                                                              std::int32_t lanes) {
-  return {1U, static_cast<std::uint32_t>(lanes) * step};
 }
 
 // The exact decision for the point whose x value's first state is `x_first`.

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/kernel_geometry.hpp"
 #include "kernels/rand_r_lanes-inl.h"
+#include "quarter_circle.hpp"
 #include "rand_r_generator.hpp"
 
 // Every AVX-512 target (AVX3 and those Highway numbers below it, which add
@@ -42,17 +44,14 @@ using state_vector = hn::Vec<state_tag>;
 using half_tag = hn::Repartition<std::int16_t, state_tag>;
 using half_vector = hn::Vec<half_tag>;
 
-// Independent vectors hide the latency of each vector's chain of jumps; they
-// go through the coarse test in pairs, one pair's 2 x Lanes points per
-// 16-bit vector.  Vectors of up to 256 bits take eight a round: a 32-bit
-// multiply takes 10 cycles on recent Intel cores, and eight chains keep
-// enough in flight.  Wider vectors take four, so that a round stays short
-// enough for the streams of large teams (2048-bit SVE: 256 points).
+// A round's vectors (kernel_geometry.hpp) go through the coarse test in
+// pairs, one pair's 2 x Lanes points per 16-bit vector.
 inline constexpr std::size_t max_lanes_per_vector = hn::MaxLanes(state_tag());
-inline constexpr std::size_t vectors_per_round = max_lanes_per_vector <= 8 ? 8 : 4;
+inline constexpr std::size_t vectors_per_round = vectors_per_round_of(max_lanes_per_vector);
 inline constexpr std::size_t pairs_per_round = vectors_per_round / 2;
 inline constexpr std::size_t max_lanes_per_round = max_lanes_per_vector * vectors_per_round;
 inline constexpr std::size_t max_halves_per_vector = hn::MaxLanes(half_tag());
+inline constexpr std::size_t rounds_per_block = rounds_per_block_of(max_lanes_per_vector);
 
 // The lanes carry 16 times each state (mod 2^32).  That keeps the 28 low bits
 // of the state, which are all a coarse look needs (a generator's low bits never
@@ -61,9 +60,10 @@ inline constexpr std::size_t max_halves_per_vector = hn::MaxLanes(half_tag());
 // It is the shift that puts those bits in place in rand_r_output().
 inline constexpr unsigned state_scale_shift = first_field_shift_left;
 
-// The band's limits as the kernels compare them, within the range of a
-// 16-bit coarse_radius2() (0 .. 32736): a limit beyond it still means "every
-// point" or "no point".
+// The band's limits as the kernels compare them, in 16 bits: R lies in
+// 0 .. largest_coarse_radius, so a limit clamped to -1 .. 32767 still means
+// "every point" or "no point".
+static_assert(largest_coarse_radius < 32767);
 inline std::int16_t limit_of_16_bits(std::int32_t limit) {
   return static_cast<std::int16_t>(std::clamp(limit, std::int32_t{-1}, std::int32_t{32767}));
 }

@@ -10,10 +10,8 @@
 
 #if HWY_ARCH_X86
 #include <cpuid.h>
-#elif HWY_ARCH_ARM_A64 || defined(__s390x__)
+#elif HWY_ARCH_ARM_A64
 #include <sys/auxv.h>
-#endif
-#if HWY_ARCH_ARM_A64
 #include <sys/prctl.h>
 #endif
 
@@ -95,22 +93,6 @@ std::int64_t arm_targets() {
   return targets;
 }
 
-#elif defined(__s390x__)
-
-std::int64_t s390x_targets() {
-  std::int64_t targets = 0;
-#if defined(HWY_Z14) && defined(HWCAP_S390_VXRS) && defined(HWCAP_S390_VXRS_EXT)
-  const unsigned long hwcap = getauxval(AT_HWCAP);
-  const bool enhanced_vectors =
-      (hwcap & HWCAP_S390_VXRS) != 0 && (hwcap & HWCAP_S390_VXRS_EXT) != 0;
-  targets |= enhanced_vectors ? HWY_Z14 : 0;
-#if defined(HWY_Z15) && defined(HWCAP_S390_VXRS_EXT2)
-  targets |= enhanced_vectors && (hwcap & HWCAP_S390_VXRS_EXT2) != 0 ? HWY_Z15 : 0;
-#endif
-#endif
-  return targets;
-}
-
 #endif
 
 std::int64_t detected_targets() {
@@ -118,10 +100,9 @@ std::int64_t detected_targets() {
   return always_runnable | x86_targets_of(read_x86_words());
 #elif HWY_ARCH_ARM_A64
   return always_runnable | arm_targets();
-#elif defined(__s390x__)
-  return always_runnable | s390x_targets();
 #else
-  // Elsewhere the build runs what the compiler was told the processor runs.
+  // Elsewhere (s390x among them) no build of ours holds a target beyond
+  // those every processor runs.
   return always_runnable;
 #endif
 }

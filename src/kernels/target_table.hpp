@@ -10,6 +10,8 @@
 #include <hwy/highway.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
 // A build for a single target: a table of that one copy.
@@ -26,3 +28,23 @@
     nullptr, HWY_CHOOSE_TARGET_LIST(FUNC_NAME), HWY_CHOOSE_FALLBACK(FUNC_NAME) \
   }
 #endif
+
+namespace quorvane {
+
+// The entry of such a table HWY_DYNAMIC_DISPATCH would take if `target` (a
+// target this build holds) were the best the processor offered.  Computed the
+// same way, so that any target can be run by name without touching the
+// process-wide choice.
+inline std::size_t index_in_target_table(std::int64_t target) {
+#if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
+  static_cast<void>(target);
+  return 0;
+#else
+  const std::int64_t chosen_mask =
+      (HWY_CHOSEN_TARGET_SHIFT(target) | HWY_CHOSEN_TARGET_MASK_SCALAR) &
+      HWY_CHOSEN_TARGET_MASK_TARGETS;
+  return hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<std::uint64_t>(chosen_mask));
+#endif
+}
+
+}  // namespace quorvane

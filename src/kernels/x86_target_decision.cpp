@@ -121,14 +121,16 @@ constexpr std::uint64_t avx2_group =
 constexpr std::uint64_t avx3_group =
     avx2_group | features({x86_feature::avx512f, x86_feature::avx512vl, x86_feature::avx512dq,
                            x86_feature::avx512bw, x86_feature::avx512cd});
-constexpr std::uint64_t avx3_dl_group =
+// The targets of newer Highway releases build on Ice Lake's features (those
+// of Highway's AVX3_DL, a target no build of ours holds): Zen 4 adds BF16
+// (and Highway takes it on AMD's processors alone), Sapphire Rapids FP16 as
+// well.
+#if defined(HWY_AVX3_ZEN4) || defined(HWY_AVX3_SPR)
+constexpr std::uint64_t ice_lake_group =
     avx3_group |
     features({x86_feature::vnni, x86_feature::vpclmulqdq, x86_feature::vbmi, x86_feature::vbmi2,
               x86_feature::vaes, x86_feature::popcntdq, x86_feature::bitalg, x86_feature::gfni});
-// The targets of newer Highway releases: Zen 4 adds BF16 (and Highway takes
-// it on AMD's processors alone), Sapphire Rapids FP16 as well.
-#if defined(HWY_AVX3_ZEN4) || defined(HWY_AVX3_SPR)
-constexpr std::uint64_t avx3_zen4_group = avx3_dl_group | feature(x86_feature::avx512bf16);
+constexpr std::uint64_t avx3_zen4_group = ice_lake_group | feature(x86_feature::avx512bf16);
 #endif
 #if defined(HWY_AVX3_SPR)
 constexpr std::uint64_t avx3_spr_group = avx3_zen4_group | feature(x86_feature::avx512fp16);
@@ -187,7 +189,6 @@ std::int64_t x86_targets_of(const x86_processor_words& words) {
   targets |= xmm_kept && has_all(flags, sse4_group) ? HWY_SSE4 : 0;
   targets |= ymm_kept && has_all(flags, avx2_group) ? HWY_AVX2 : 0;
   targets |= zmm_kept && has_all(flags, avx3_group) ? HWY_AVX3 : 0;
-  targets |= zmm_kept && has_all(flags, avx3_dl_group) ? HWY_AVX3_DL : 0;
 #if defined(HWY_AVX3_ZEN4)
   targets |= zmm_kept && is_amd(words) && has_all(flags, avx3_zen4_group) ? HWY_AVX3_ZEN4 : 0;
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
+#include "kernels/portable_verdict_kernels.hpp"
 
 namespace quorvane {
 namespace {
@@ -26,25 +27,35 @@ TEST(LaneKernelTargets, EachEntryHoldsTheCodeOfItsOwnTarget) {
     const std::optional<target_kernels> kernels = kernels_for_target(target);
     ASSERT_TRUE(kernels.has_value()) << hwy::TargetName(target);
     EXPECT_EQ(kernels->compiled_for, target) << hwy::TargetName(target);
-    EXPECT_NE(kernels->count_stream_hits, nullptr) << hwy::TargetName(target);
-    EXPECT_NE(kernels->exact_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_NE(kernels->exact_test_hits, nullptr) << hwy::TargetName(target);
     EXPECT_NE(kernels->count_runs_hits, nullptr) << hwy::TargetName(target);
-    EXPECT_EQ(kernel_for_target(target), kernels->count_stream_hits) << hwy::TargetName(target);
-    EXPECT_EQ(runs_kernel_for_target(target), kernels->count_runs_hits) << hwy::TargetName(target);
-    EXPECT_EQ(portable_runs_kernel_for_target(target), kernels->count_runs_hits_portably)
-        << hwy::TargetName(target);
-    EXPECT_EQ(exact_test_for_target(target), kernels->exact_hits) << hwy::TargetName(target);
     entries.push_back(*kernels);
   }
   for (std::size_t first = 0; first < entries.size(); ++first) {
     for (std::size_t second = first + 1; second < entries.size(); ++second) {
       const auto pair = testing::Message()
                         << hwy::TargetName(runs[first]) << " and " << hwy::TargetName(runs[second]);
-      EXPECT_NE(entries[first].count_stream_hits, entries[second].count_stream_hits) << pair;
       EXPECT_NE(entries[first].count_runs_hits, entries[second].count_runs_hits) << pair;
-      EXPECT_NE(entries[first].exact_hits, entries[second].exact_hits) << pair;
+      EXPECT_NE(entries[first].exact_test_hits, entries[second].exact_test_hits) << pair;
     }
   }
+}
+
+// The portable verdicts' table beside the program's: each entry of its own
+// target, with that target's geometry, and a kernel of its own.
+TEST(LaneKernelTargets, ThePortableFormsEntriesAreTheirTargetsOwn) {
+  for (const std::int64_t target : kernel_targets_this_processor_runs()) {
+    const std::optional<target_kernels> own = kernels_for_target(target);
+    const std::optional<target_kernels> portable = portable_verdict_kernels_for_target(target);
+    ASSERT_TRUE(own.has_value() && portable.has_value()) << hwy::TargetName(target);
+    EXPECT_EQ(portable->compiled_for, target) << hwy::TargetName(target);
+    EXPECT_NE(portable->count_runs_hits, nullptr) << hwy::TargetName(target);
+    EXPECT_NE(portable->count_runs_hits, own->count_runs_hits) << hwy::TargetName(target);
+    EXPECT_EQ(portable->geometry.lanes_per_round, own->geometry.lanes_per_round);
+    EXPECT_EQ(portable->geometry.rounds_per_block, own->geometry.rounds_per_block);
+    EXPECT_EQ(portable->geometry.batch_capacity, own->geometry.batch_capacity);
+  }
+  EXPECT_FALSE(portable_verdict_kernels_for_target(HWY_AVX3_DL).has_value());
 }
 
 // The entries of targets this processor cannot run are not called, but
@@ -143,9 +154,6 @@ TEST(LaneKernelTargets, ATargetThisBuildDoesNotHoldHasNoEntry) {
   EXPECT_FALSE(kernel_compiled_for(HWY_AVX3_DL));  // not built by default
   EXPECT_EQ(kernels_entry_for_target(HWY_AVX3_DL), nullptr);
   EXPECT_FALSE(kernels_for_target(HWY_AVX3_DL).has_value());
-  EXPECT_EQ(kernel_for_target(HWY_AVX3_DL), nullptr);
-  EXPECT_EQ(runs_kernel_for_target(HWY_AVX3_DL), nullptr);
-  EXPECT_EQ(exact_test_for_target(HWY_AVX3_DL), nullptr);
   for (const std::int64_t not_one_target :
        {std::int64_t{0}, std::int64_t{-1}, std::int64_t{HWY_AVX2 | HWY_SSE4}}) {
     EXPECT_FALSE(kernel_compiled_for(not_one_target)) << not_one_target;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "kernels/lane_kernels.hpp"
+#include "kernels/portable_verdict_kernels.hpp"
 #include "path_counting.hpp"
 #include "paths_under_test.hpp"
 #include "quarter_circle.hpp"
@@ -78,7 +80,7 @@ std::vector<stream_row> stream_rows() {
       // test, so these bands send many points, or all, to it.
       {"about half of the points near", near_circle_band{11718, 19531}, two_starts, few_lengths},
       {"no sure misses", near_circle_band{16359, 2147483647}, two_starts, few_lengths},
-      {"every point near", near_circle_band{-1, 2147483647}, two_starts, few_lengths},
+      {"every point near", every_point_exact, two_starts, few_lengths},
       {"limits at one value", near_circle_band{16370, 16370}, two_starts, whole_rounds},
       {"outside limit below the inside one", near_circle_band{16383, 9000}, two_starts,
        whole_rounds},
@@ -103,10 +105,15 @@ std::vector<counting_form> counting_forms(sampler_path path) {
   return {{"own form", false}, {"portable form", true}};
 }
 
+// The portable form's kernel for `path`'s target.
+runs_kernel portable_kernel_of(sampler_path path) {
+  const std::optional<target_kernels> kernels = portable_verdict_kernels_for_target(path.target);
+  return kernels ? kernels->count_runs_hits : nullptr;
+}
+
 TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
   for (const counting_form form : counting_forms(GetParam())) {
-    const lane_kernel portable =
-        form.portable ? portable_kernel_for_target(GetParam().target) : nullptr;
+    const runs_kernel portable = form.portable ? portable_kernel_of(GetParam()) : nullptr;
     ASSERT_TRUE(!form.portable || portable != nullptr);
     for (const stream_row& row : stream_rows()) {
       const bool coarse_only = row.band.outside_above <= row.band.inside_at_most;
@@ -119,8 +126,9 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
               coarse_only
                   ? points_with_coarse_radius_at_most(start, points, row.band.inside_at_most)
                   : reference::stream_hits(start, std::max(points, 0));
+          const std::array one_stream{single_stream(start, points)};
           const std::int32_t counted = form.portable
-                                           ? portable(start, points, row.band)
+                                           ? portable(one_stream, row.band)
                                            : count_stream_hits(GetParam(), start, points, row.band);
           EXPECT_EQ(counted, expected) << form.name << ", " << row.what << ", state " << start
                                        << ", " << points << " points";
@@ -136,7 +144,7 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
   }
   // The limits of the proven band, the radius of (1, 1), and the circle's
   // own cells between them, where the coarse test would have to be exact.
-  for (const std::int32_t limit : {0, 9000, 16359, 16360, 16370, 16383, 32736}) {
+  for (const std::int32_t limit : {0, 9000, 16359, 16360, 16370, 16383, largest_coarse_radius}) {
     for (const std::uint32_t start : {0U, 3482810411U}) {
       // Whole rounds for every lane count, so no point falls to the exact tail loop.
       const std::int32_t points = 1 << 17;
@@ -150,11 +158,13 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
 // With the coarse test alone deciding (limit 0: almost every point a miss),
 // a stream drawn in lanes counts otherwise than the exact literal loop, so
 // the counts show where the kernel starts to use its lanes.
-TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
+TEST_P(LaneKernel, DrawsInLanesFromAStreamAsLongAsARound) {
   if (GetParam() == sampler_path::literal) {
     GTEST_SKIP() << "the literal loop has no lanes";
   }
-  const std::int32_t shortest = shortest_stream_in_lanes(GetParam().target);
+  const std::optional<target_kernels> kernels = kernels_for_target(GetParam().target);
+  ASSERT_TRUE(kernels.has_value());
+  const auto shortest = static_cast<std::int32_t>(kernels->geometry.lanes_per_round);
   ASSERT_GE(shortest, 1);
   const near_circle_band coarse_only{0, 0};
   for (const std::uint32_t start : {0U, 3482810411U}) {
@@ -172,8 +182,9 @@ TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
 // point of many streams), streams shorter and longer than the number of
 // lane groups (a lane a stream), numbers of streams that leave fewer than a
 // round's lanes over, counts of rounds past a block (20000 streams of one
-// point: 313 rounds of 64 lanes), strides of the team's seeds, another
-// and none (one stream many times), and runs of nothing.
+// point: 312 rounds of 64 lanes and 32 streams left over), strides of the
+// team's seeds, another and none (one stream many times), and runs of
+// nothing.
 struct run_shape {
   std::int32_t streams;
   std::int32_t points;
@@ -198,9 +209,9 @@ constexpr std::array<run_shape, 18> run_shapes{{{1, 1},
                                                 {5, 0},
                                                 {4, -3}}};
 
-std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
+std::int32_t reference_runs_hits(std::span<const stream_run> runs) {
   std::int32_t hits = 0;
-  for (const segment_run run : runs) {
+  for (const stream_run run : runs) {
     for (std::int32_t stream = 0; stream < run.streams; ++stream) {
       const auto start = static_cast<unsigned int>(
           run.first_state + static_cast<std::uint32_t>(stream) * run.state_stride);
@@ -211,12 +222,11 @@ std::int32_t reference_runs_hits(std::span<const segment_run> runs) {
 }
 
 TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
-  const std::array bands{proven_band, near_circle_band{11718, 19531},
-                         near_circle_band{-1, 2147483647}};
+  const std::array bands{proven_band, near_circle_band{11718, 19531}, every_point_exact};
   for (const near_circle_band band : bands) {
     for (const std::uint32_t stride : {123456789U, 0x9E3779B9U, 0U}) {
       for (const run_shape shape : run_shapes) {
-        const std::array runs{segment_run{26020319U, stride, shape.streams, shape.points}};
+        const std::array runs{stream_run{26020319U, stride, shape.streams, shape.points}};
         EXPECT_EQ(count_runs_hits(GetParam(), runs, band), reference_runs_hits(runs))
             << shape.streams << " streams of " << shape.points << ", stride " << stride << ", band "
             << band.inside_at_most << ".." << band.outside_above;
@@ -229,18 +239,18 @@ TEST_P(LaneKernel, CountsRunsOfStreamsAsTheReferenceLoopDoesEachStream) {
 // portable verdict form counts them too.
 TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
   const std::array runs{
-      segment_run{3482810411U, 0U, 1, 4099}, segment_run{123456789U * 40U, 123456789U, 4095, 32},
-      segment_run{123456789U * 4135U, 123456789U, 70, 31}, segment_run{0xFFFFFFFFU, 0U, 1, 20}};
+      stream_run{3482810411U, 0U, 1, 4099}, stream_run{123456789U * 40U, 123456789U, 4095, 32},
+      stream_run{123456789U * 4135U, 123456789U, 70, 31}, stream_run{0xFFFFFFFFU, 0U, 1, 20}};
   const std::int32_t expected = reference_runs_hits(runs);
   EXPECT_EQ(count_runs_hits(GetParam(), runs), expected);
   if (GetParam() == sampler_path::literal) {
     return;
   }
   for (const bool portable : {false, true}) {
-    const runs_kernel kernel = portable ? portable_runs_kernel_for_target(GetParam().target)
-                                        : runs_kernel_for_target(GetParam().target);
+    const runs_kernel kernel = portable ? portable_kernel_of(GetParam())
+                                        : kernels_for_target(GetParam().target)->count_runs_hits;
     ASSERT_NE(kernel, nullptr);
-    for (const near_circle_band band : {proven_band, near_circle_band{-1, 2147483647}}) {
+    for (const near_circle_band band : {proven_band, every_point_exact}) {
       EXPECT_EQ(kernel(runs, band), expected)
           << (portable ? "portable form" : "own form") << ", band " << band.inside_at_most;
     }
@@ -277,7 +287,9 @@ TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
     }
     x_first_states.push_back(pick * 1103515245U + 12345U);  // the first step of rand_r
   }
-  const exact_test_kernel decide = exact_test_for_target(GetParam().target);
+  const std::optional<target_kernels> kernels = kernels_for_target(GetParam().target);
+  ASSERT_TRUE(kernels.has_value());
+  const exact_test_kernel decide = kernels->exact_test_hits;
   ASSERT_NE(decide, nullptr);
   // The margin the kernels use, none, and one so wide that every vector is
   // decided point by point.

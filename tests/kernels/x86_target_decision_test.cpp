@@ -134,7 +134,6 @@ processor up_to_ice_lake(vendor maker) { return up_to_skylake_sp(maker).with(ice
 constexpr std::int64_t sse4_and_below = HWY_SSSE3 | HWY_SSE4;
 constexpr std::int64_t avx2_and_below = sse4_and_below | HWY_AVX2;
 constexpr std::int64_t avx3_and_below = avx2_and_below | HWY_AVX3;
-constexpr std::int64_t avx3_dl_and_below = avx3_and_below | HWY_AVX3_DL;
 
 // Zen 4 and later, where the installed Highway has a target for them.
 constexpr std::int64_t zen4_target =
@@ -191,20 +190,24 @@ TEST(X86TargetDecision, EachProcessorRunsTheTargetsItsFeaturesAndSavedStateAllow
       {"Skylake-SP without AVX512CD",
        up_to_skylake_sp(vendor::intel).saving(up_to_zmm).without({7, 0, 1, 28}).words(),
        avx2_and_below},
-      {"Ice Lake", up_to_ice_lake(vendor::intel).saving(up_to_zmm).words(), avx3_dl_and_below},
-      {"Ice Lake without GFNI",
-       up_to_ice_lake(vendor::intel).saving(up_to_zmm).without({7, 0, 2, 8}).words(),
-       avx3_and_below},
+      // No build of ours holds Highway's AVX3_DL, Ice Lake's target: not detected.
+      {"Ice Lake", up_to_ice_lake(vendor::intel).saving(up_to_zmm).words(), avx3_and_below},
       {"Zen 4", up_to_ice_lake(vendor::amd).with(avx512_bf16).saving(up_to_zmm).words(),
-       avx3_dl_and_below | zen4_target},
+       avx3_and_below | zen4_target},
+      {"Zen 4 without GFNI",
+       up_to_ice_lake(vendor::amd)
+           .with(avx512_bf16)
+           .saving(up_to_zmm)
+           .without({7, 0, 2, 8})
+           .words(),
+       avx3_and_below},
       {"Zen 4's features on an Intel processor",
-       up_to_ice_lake(vendor::intel).with(avx512_bf16).saving(up_to_zmm).words(),
-       avx3_dl_and_below},
+       up_to_ice_lake(vendor::intel).with(avx512_bf16).saving(up_to_zmm).words(), avx3_and_below},
       {"Zen 4 saving YMM alone",
        up_to_ice_lake(vendor::amd).with(avx512_bf16).saving(up_to_ymm).words(), avx2_and_below},
       {"Sapphire Rapids",
        up_to_ice_lake(vendor::intel).with(avx512_bf16).with(avx512_fp16).saving(up_to_zmm).words(),
-       avx3_dl_and_below | spr_target},
+       avx3_and_below | spr_target},
   };
   for (const decision_case& c : cases) {
     EXPECT_EQ(std::bitset<64>(static_cast<std::uint64_t>(x86_targets_of(c.words))),
@@ -252,7 +255,7 @@ TEST(X86TargetDecision, AProcessorLackingAnyOneFeatureOfAGroupRunsNoTargetOfIt) 
   }
   // The newer targets' own features: BF16 for Zen 4 and Sapphire Rapids,
   // FP16 for Sapphire Rapids alone.
-  const std::int64_t all_but_the_newest = avx3_dl_and_below;
+  const std::int64_t all_but_the_newest = avx3_and_below;
   const processor amd = up_to_ice_lake(vendor::amd).with(avx512_bf16).with(avx512_fp16);
   const processor intel = up_to_ice_lake(vendor::intel).with(avx512_bf16).with(avx512_fp16);
   const std::initializer_list<decision_case> newest{
