@@ -74,12 +74,13 @@ std::int32_t count_in_region(sample_tally& tally, std::int32_t team_size, sample
 
 }  // namespace
 
-std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
+std::int32_t count_hits_reporting_runtime_threads(sample_tally& tally, std::int32_t team_size,
+                                                  sampler_path path) {
   return count_in_region(tally, team_size, path, chunk_work);
 }
 
 std::int32_t count_hits_from_seeds(sample_tally& tally, std::int32_t team_size) {
-  return count_in_region(tally, team_size, sampler_path::literal, whole_stream_work);
+  return count_in_region(tally, team_size, sampler_path::plain_loop, whole_stream_work);
 }
 
 void count_hits(sample_tally& tally, std::int32_t team_size) {
@@ -92,7 +93,7 @@ void count_hits(sample_tally& tally, std::int32_t team_size) {
     return;
   }
   // A run too short for any kernel does not wait for the kernels' start-up check.
-  count_hits(tally, team_size, path_for_run(tally.npoints, team, rand_r));
+  count_hits_reporting_runtime_threads(tally, team_size, path_for_run(tally.npoints, team, rand_r));
 }
 
 }  // namespace quorvane

@@ -15,7 +15,7 @@ namespace quorvane {
 // The hits of every stream of `runs` together, by `path`: what a runtime
 // thread counts for one chunk of a run, which holds many streams where the
 // team's streams are short.  The lane kernels hand points in `band` to the
-// exact test; the literal loop decides every point exactly.
+// exact test; the plain loop decides every point exactly.
 std::int32_t count_runs_hits(sampler_path path, std::span<const stream_run> runs,
                              near_circle_band band = proven_band);
 

@@ -25,7 +25,7 @@ using runs_counter = std::function<std::int32_t(sampler_path path, std::span<con
 bool path_counts_known_answers(sampler_path path, const runs_counter& count_runs);
 
 // The first of `candidates` (fastest first) that counts the known answers;
-// the literal loop when none does.
+// the plain loop when none does.
 sampler_path first_sound_path(std::span<const sampler_path> candidates,
                               const runs_counter& count_runs);
 

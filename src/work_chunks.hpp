@@ -71,7 +71,7 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
 
 // The run's samples in chunks of one whole stream each wherever chunk_work()
 // would cut a stream: no chunk then starts inside a stream, so none needs the
-// jump-ahead.  For the reference loop when the jump-ahead is not trusted; the
+// jump-ahead.  For the plain loop when the jump-ahead is not trusted; the
 // run's streams and hits are those of chunk_work().
 constexpr work_chunks whole_stream_work(std::int32_t npoints, std::int32_t team) {
   const work_chunks work = chunk_work(npoints, team);
@@ -95,7 +95,7 @@ constexpr std::int64_t drawing_streams(work_chunks work) {
 // The run's point number where thread number `thread`'s stream begins
 // (0 <= thread <= drawing_streams()).
 constexpr std::int64_t first_point_of_stream(work_chunks work, std::int64_t thread) {
-  return samples_before_thread(work.npoints, work.team, thread);
+  return points_before_thread(work.npoints, work.team, thread);
 }
 
 constexpr std::int64_t chunk_count(work_chunks work) {
@@ -127,7 +127,7 @@ constexpr point_range points_of_chunk(work_chunks work, std::int64_t chunk) {
 // The piece from the run's point number `point` (0 <= point < npoints) to the
 // end of its stream.
 constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
-  const std::int32_t thread = thread_of_sample(work.npoints, work.team, point);
+  const std::int32_t thread = thread_of_point(work.npoints, work.team, point);
   const auto before =
       static_cast<std::int32_t>(point - first_point_of_stream(work, std::int64_t{thread}));
   return {thread, before, thread_quota(work.npoints, work.team, thread) - before};
@@ -135,7 +135,7 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
 
 // The stream segment a piece draws, as a run of one stream: its thread's
 // stream, jumped past the points before it.
-constexpr stream_run segment_of(stream_piece piece) {
+constexpr stream_run run_of_piece(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);
   return {advance(thread_seed(piece.thread), steps), 0U, 1, piece.points};
@@ -179,7 +179,7 @@ constexpr chunk_run_list chunk_runs(work_chunks work, std::int64_t chunk) {
     const std::int64_t left = end - point;
     if (piece.offset > 0 || piece.points > left) {
       piece.points = static_cast<std::int32_t>(std::min<std::int64_t>(piece.points, left));
-      list.runs.at(list.count++) = segment_of(piece);
+      list.runs.at(list.count++) = run_of_piece(piece);
       point += piece.points;
       continue;
     }

@@ -382,14 +382,14 @@ TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
   }
 }
 
-TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
+TEST(KernelSelfCheck, FallsBackToThePlainLoopWhenNoKernelPasses) {
   static constexpr kernel_geometry geometry{64, 256, 1024};
   const runs_counter always_wrong = [](sampler_path, std::span<const stream_run> runs,
                                        near_circle_band band) {
     return modelled_runs_kernel(geometry, fault::off_by_one_everywhere, runs, band);
   };
-  EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::literal);
-  EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::literal);
+  EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::plain_loop);
+  EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::plain_loop);
 }
 
 TEST(KernelSelfCheck, EveryKernelOfThisProcessorPassesAndTheFastestIsChosen) {

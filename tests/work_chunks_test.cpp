@@ -168,10 +168,10 @@ TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
 
 // A piece placed by jump-ahead starts at the state that calling rand_r twice
 // per point before it reaches.
-TEST(WorkChunks, SegmentsStartWhereTheirStreamHasGotTo) {
+TEST(WorkChunks, PiecesStartWhereTheirStreamHasGotTo) {
   for (const std::int32_t thread : {0, 1, 18, 35, 2147483646}) {
     for (const std::int32_t offset : {0, 1, 2, 63, 64, 1000, 262143}) {
-      const stream_run segment = segment_of({thread, offset, 5});
+      const stream_run segment = run_of_piece({thread, offset, 5});
       EXPECT_EQ(segment.first_state, state_before(thread, offset))
           << "thread " << thread << " at " << offset;
       EXPECT_EQ(segment.streams, 1);

@@ -37,7 +37,7 @@ HWY_AFTER_NAMESPACE();
 #include <optional>
 #include <vector>
 
-#include "kernels/processor_targets.hpp"
+#include "cpu/processor_targets.hpp"
 #include "kernels/target_table.hpp"
 
 namespace quorvane {

@@ -2,7 +2,7 @@
 
 // The lane kernel, one per Highway target (HWY_AVX2, HWY_SSE4, ... as
 // hwy/targets.h numbers them).  Each counts the hits of runs of rand_r
-// streams, exactly as count_hits_literal() would on each stream in turn; a
+// streams, exactly as count_plain_loop_hits() would on each stream in turn; a
 // single stream is a run of one.  `band` is where the coarse test hands over
 // to the exact one; tests and the self-check widen it to drive the exact path.
 //
