@@ -1,4 +1,4 @@
-// Points per second on one thread, for the reference loop and the kernel of
+// Points per second on one thread, for the plain loop and the kernel of
 // every Highway target this processor runs, side by side, at a short count
 // and at the counts a whole thread draws in practice.  Also the cost of the
 // start-up checks that precede every run, and the kernel check on each path.
@@ -115,8 +115,8 @@ void register_kernel_variants(sampler_path path) {
 void register_path(sampler_path path) {
   auto* benchmark = register_for_path("stream_of_points", path, stream_of_points, path);
   benchmark->Arg(short_run)->Unit(benchmark::kMillisecond);
-  // The literal loop would take about half a minute at 2^31 - 1 points.
-  if (path != sampler_path::literal) {
+  // The plain loop would take about half a minute at 2^31 - 1 points.
+  if (path != sampler_path::plain_loop) {
     benchmark->Arg(thread_share)->Arg(whole_range);
   }
   // One point, two, a little below and at half a round of AVX2's lanes,
@@ -161,7 +161,7 @@ void choose_sampler_path(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_path(sampler_path::literal);
+  register_path(sampler_path::plain_loop);
   for (const sampler_path path : quorvane::kernel_paths()) {
     register_path(path);
   }

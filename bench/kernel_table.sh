@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the kernel benchmark (one thread, pinned to one core) and writes its
-# table into docs/performance.md: points per second of the reference loop and
+# table into docs/performance.md: points per second of the plain loop and
 # of every kernel this processor runs, at each count the benchmark draws,
-# each kernel's speed against the reference loop, and cycles per point (at
+# each kernel's speed against the plain loop, and cycles per point (at
 # the longest stream each path ran) at the core's clock, measured by bench/core_clock.cpp before and after the
 # benchmark on the same core.  The table is stamped with the commit, the
 # machine and the day.  Rebuilds the release preset first.  Needs jq.
@@ -314,7 +314,7 @@ awk -F '\t' -v ghz="$ghz" '
     header = "| path |"
     rule = "|---|"
     for (i = 1; i <= count_total; ++i) { header = header " " count_name(counts[i]) " |"; rule = rule "---:|" }
-    print header " × literal at " count_name(first) " | cycles a point |"
+    print header " × plain loop at " count_name(first) " | cycles a point |"
     print rule "---:|---:|"
     for (p = 1; p <= path_count; ++p) {
       path = paths[p]
@@ -322,8 +322,8 @@ awk -F '\t' -v ghz="$ghz" '
       for (i = 1; i <= count_total; ++i)
         line = line " " (((path, counts[i]) in rate) ? rate_name(rate[path, counts[i]]) : "") " |"
       speedup = ""
-      if ((path, first) in rate && ("literal", first) in rate)
-        speedup = sprintf("%.1f", rate[path, first] / rate["literal", first])
+      if ((path, first) in rate && ("plain_loop", first) in rate)
+        speedup = sprintf("%.1f", rate[path, first] / rate["plain_loop", first])
       # At the longest stream the path ran: the least set-up per point.
       longest = ""
       for (i = 1; i <= count_total; ++i) if ((path, counts[i]) in rate) longest = counts[i]
@@ -342,7 +342,7 @@ awk -F '\t' -v ghz="$ghz" '
   fi
   if [[ -s $scratch/chunks.tsv ]]; then
     echo "A chunk of a huge team's run as the program cuts it (whole groups of short streams, 2^18 points of long ones: \`src/work_chunks.hpp\`), counted in one call, by points a stream (points per second):" \
-      "$(awk -F '\t' '$1 != "literal" || $2 == 1 {
+      "$(awk -F '\t' '$1 != "plain_loop" || $2 == 1 {
           printf "%s%s at %s %s", (printed++ > 0 ? ", " : ""), $1, $2,
             ($3 >= 1e9 ? sprintf("%.2f G/s", $3 / 1e9) : sprintf("%.0f M/s", $3 / 1e6)) }' "$scratch/chunks.tsv")."
     echo

@@ -45,7 +45,8 @@ std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
 
 }  // namespace
 
-std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path) {
+std::int32_t count_hits_reporting_runtime_threads(sample_tally& tally, std::int32_t team_size,
+                                                  sampler_path path) {
   // Left on, the runtime shrinks the team with the machine's load, and the
   // hits would change with whatever else runs.
   const int caller_dynamic = omp_get_dynamic();
@@ -71,7 +72,8 @@ std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_pat
 
 void count_hits(sample_tally& tally, std::int32_t team_size) {
   // A run too short for any kernel does not wait for the kernels' start-up check.
-  count_hits(tally, team_size, path_for_run(tally.npoints, granted_team(team_size), rand_r));
+  count_hits_reporting_runtime_threads(
+      tally, team_size, path_for_run(tally.npoints, granted_team(team_size), rand_r));
 }
 
 }  // namespace quorvane

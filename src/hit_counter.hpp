@@ -18,7 +18,8 @@ namespace quorvane {
 // off for the region, so the load of the machine never changes the team.
 // Returns after the region's join, with the runtime threads that ran it, so
 // that tests can tell a run on several of them.
-std::int32_t count_hits(sample_tally& tally, std::int32_t team_size, sampler_path path);
+std::int32_t count_hits_reporting_runtime_threads(sample_tally& tally, std::int32_t team_size,
+                                                  sampler_path path);
 
 // As above, on the fastest path that is verified on this machine.
 void count_hits(sample_tally& tally, std::int32_t team_size);

@@ -8,7 +8,7 @@
 // that of each compiled kernel's geometry, and checks every row's hits
 // against a plain loop of its own.  Written by tests/find_check_streams.cpp.
 //
-// Where a band holds the proven one, a sound kernel counts what the literal
+// Where a band holds the proven one, a sound kernel counts what the plain
 // loop counts.  The two narrowed bands are wrong on purpose: R at or below
 // inside_at_most counts as a hit, R above outside_above as a miss, whatever
 // the circle says, so that a limit off by one in either direction changes the

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "cpu/processor_targets.hpp"
 #include "kernels/lane_kernels.hpp"
-#include "kernels/processor_targets.hpp"
 #include "path_counting.hpp"
 #include "path_self_check.hpp"
 #include "team_split.hpp"
@@ -11,7 +11,7 @@
 namespace quorvane {
 
 bool processor_runs(sampler_path path) {
-  if (path == sampler_path::literal) {
+  if (path == sampler_path::plain_loop) {
     return true;
   }
   return kernel_compiled_for(path.target) && (targets_of_this_processor() & path.target) != 0;
@@ -27,7 +27,7 @@ std::vector<sampler_path> kernel_paths() {
 
 sampler_path fastest_path(bool generator_verified) {
   if (!generator_verified) {
-    return sampler_path::literal;
+    return sampler_path::plain_loop;
   }
   return first_sound_path(kernel_paths(), {count_stream_hits, count_runs_hits});
 }
@@ -45,13 +45,13 @@ std::int32_t lanes_of_fastest_kernel() {
 }
 
 sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform) {
-  // The checks cost more than a run of a few points; the literal loop counts
+  // The checks cost more than a run of a few points; the plain loop counts
   // such a run exactly as a kernel would.
   const std::int32_t lanes = lanes_of_fastest_kernel();
   const std::int32_t longest_stream = npoints <= 0 ? 0 : thread_quota(npoints, team, 0);
   const std::int32_t drawing_streams = drawing_threads(npoints, team);
   if (longest_stream < lanes && drawing_streams < lanes) {
-    return sampler_path::literal;
+    return sampler_path::plain_loop;
   }
   return choose_sampler_path(platform);
 }

@@ -14,12 +14,12 @@ namespace quorvane {
 // Whether this build holds `path` and this processor can run it.
 bool processor_runs(sampler_path path);
 
-// The kernel paths this processor runs, fastest first; the literal loop is
+// The kernel paths this processor runs, fastest first; the plain loop is
 // not among them.
 std::vector<sampler_path> kernel_paths();
 
 // The fastest kernel path that passes its known-answer check on this
-// processor; the literal loop when the inlined generator does not reproduce
+// processor; the plain loop when the inlined generator does not reproduce
 // the C library's rand_r, or when no kernel passes.
 sampler_path fastest_path(bool generator_verified);
 
@@ -34,7 +34,7 @@ std::int32_t lanes_of_fastest_kernel();
 // The path for a run of `npoints` samples on a team of `team`:
 // choose_sampler_path(), unless the fastest kernel would draw none of them in
 // lanes (no stream as long as a round and fewer streams than a round's
-// lanes), where the literal loop is taken without checking the generator and
+// lanes), where the plain loop is taken without checking the generator and
 // the kernels.  (Slower kernels with shorter rounds, the one-lane scalar one
 // among them, draw such runs no faster.)
 sampler_path path_for_run(std::int32_t npoints, std::int32_t team, rand_r_function platform);

@@ -12,7 +12,7 @@
 namespace quorvane {
 
 // The hits of `points` samples from the stream at `state`, by `path`.  The
-// lane kernels hand points in `band` to the exact test; the literal loop
+// lane kernels hand points in `band` to the exact test; the plain loop
 // decides every point exactly.
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                near_circle_band band = proven_band);

@@ -19,7 +19,7 @@ sampler_path first_sound_path(std::span<const sampler_path> candidates,
                               const path_counters& counters) {
   const auto sound = std::ranges::find_if(
       candidates, [&](sampler_path path) { return path_counts_known_answers(path, counters); });
-  return sound != candidates.end() ? *sound : sampler_path::literal;
+  return sound != candidates.end() ? *sound : sampler_path::plain_loop;
 }
 
 }  // namespace quorvane

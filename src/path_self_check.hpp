@@ -32,7 +32,7 @@ struct path_counters {
 bool path_counts_known_answers(sampler_path path, const path_counters& counters);
 
 // The first of `candidates` (fastest first) that counts the known answers;
-// the literal loop when none does.
+// the plain loop when none does.
 sampler_path first_sound_path(std::span<const sampler_path> candidates,
                               const path_counters& counters);
 

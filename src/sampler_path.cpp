@@ -7,8 +7,8 @@
 namespace quorvane {
 
 std::string_view path_name(sampler_path path) {
-  if (path == sampler_path::literal) {
-    return "literal";
+  if (path == sampler_path::plain_loop) {
+    return "plain_loop";
   }
   return hwy::TargetName(path.target);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// A way one thread can count the hits of its stream: the literal loop, or
+// A way one thread can count the hits of its stream: the plain loop, or
 // the lane kernel of one Highway target.
 
 #include <cstdint>
@@ -9,18 +9,18 @@
 
 namespace quorvane {
 
-// The literal loop, or the lane kernel compiled for one Highway target.
+// The plain loop, or the lane kernel compiled for one Highway target.
 struct sampler_path {
-  std::int64_t target;  // a Highway target bit (HWY_AVX2, ...); 0 for the literal loop
+  std::int64_t target;  // a Highway target bit (HWY_AVX2, ...); 0 for the plain loop
 
-  static const sampler_path literal;
+  static const sampler_path plain_loop;
 
   friend constexpr bool operator==(sampler_path, sampler_path) = default;
 };
 
-inline constexpr sampler_path sampler_path::literal{0};
+inline constexpr sampler_path sampler_path::plain_loop{0};
 
-// "literal", or Highway's name of the target ("AVX2", "SSE4", "SCALAR", ...).
+// "plain_loop", or Highway's name of the target ("AVX2", "SSE4", "SCALAR", ...).
 std::string_view path_name(sampler_path path);
 
 // The path's name, so that test output and listings show it.

@@ -78,7 +78,7 @@ constexpr std::array team_cases{
 TEST_P(HitCounter, MatchesTheIndependentModel) {
   for (const team_case c : team_cases) {
     sample_tally tally{c.npoints, 0};
-    count_hits(tally, c.team, GetParam());
+    count_hits_reporting_runtime_threads(tally, c.team, GetParam());
     EXPECT_EQ(tally.npoints, c.npoints);
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
@@ -95,7 +95,8 @@ TEST_P(HitCounter, StreamsSharedAmongRuntimeThreadsMatchTheIndependentModel) {
        {team_case{two_threads_worth + 1, 3}, team_case{two_threads_worth + 5, 4000000},
         team_case{two_threads_worth + 3, two_threads_worth + 3}}) {
     sample_tally tally{c.npoints, 0};
-    const std::int32_t runtime_threads = count_hits(tally, c.team, GetParam());
+    const std::int32_t runtime_threads =
+        count_hits_reporting_runtime_threads(tally, c.team, GetParam());
     EXPECT_GE(runtime_threads, 2) << c.npoints << " samples on " << c.team << " threads";
     EXPECT_EQ(tally.hits, reference::run_hits(c.npoints, c.team))
         << c.npoints << " samples on " << c.team << " threads";
@@ -112,7 +113,7 @@ TEST_P(HitCounter, SameArgumentsSameHitsOnSeveralRuntimeThreads) {
   const std::int32_t expected = reference::run_hits(npoints, 6);
   for (int run = 0; run < 3; ++run) {
     sample_tally tally{npoints, 0};
-    EXPECT_GE(count_hits(tally, 6, GetParam()), 2) << "run " << run;
+    EXPECT_GE(count_hits_reporting_runtime_threads(tally, 6, GetParam()), 2) << "run " << run;
     EXPECT_EQ(tally.hits, expected) << "run " << run;
   }
 }
@@ -132,7 +133,7 @@ TEST_P(HitCounter, NestedCallWithNestingOffDrawsEverySampleOnOneThread) {
 #pragma omp single
       {
         sample_tally tally{npoints, 0};
-        count_hits(tally, 8, GetParam());
+        count_hits_reporting_runtime_threads(tally, 8, GetParam());
         hits_in_nested_region = tally.hits;
       }
     }
@@ -149,7 +150,7 @@ TEST_P(HitCounter, NestedCallGetsItsWholeTeamWhereNestingIsAllowed) {
 #pragma omp parallel num_threads(2) default(none) shared(hits_in_nested_regions)
   {
     sample_tally tally{30001, 0};
-    count_hits(tally, 3, GetParam());
+    count_hits_reporting_runtime_threads(tally, 3, GetParam());
     hits_in_nested_regions.at(static_cast<std::size_t>(omp_get_thread_num())) = tally.hits;
   }
   omp_set_max_active_levels(saved_levels);
@@ -170,7 +171,7 @@ TEST_P(HitCounter, DynamicAdjustmentNeverShrinksTheTeam) {
   const int saved_dynamic = omp_get_dynamic();
   omp_set_dynamic(1);
   sample_tally tally{npoints, 0};
-  const std::int32_t runtime_threads = count_hits(tally, 64, GetParam());
+  const std::int32_t runtime_threads = count_hits_reporting_runtime_threads(tally, 64, GetParam());
   const int dynamic_after = omp_get_dynamic();
   omp_set_dynamic(saved_dynamic);
   EXPECT_EQ(runtime_threads, 2);

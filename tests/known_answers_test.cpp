@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::int32_t most_samples_of_a_small_row = 20000000;
 
-// Small enough for every path, the literal loop and the sanitizers included.
+// Small enough for every path, the plain loop and the sanitizers included.
 bool is_small(const known_answer& row) {
   return row.npoints <= most_samples_of_a_small_row && row.team <= 1000;
 }
@@ -31,7 +31,7 @@ TEST_P(KnownAnswers, SmallRunsOnEveryPath) {
       continue;
     }
     sample_tally tally{row.npoints, 0};
-    count_hits(tally, row.team, GetParam());
+    count_hits_reporting_runtime_threads(tally, row.team, GetParam());
     EXPECT_EQ(tally.hits, row.hits) << row.npoints << " samples on " << row.team << " threads";
   }
 }
@@ -70,7 +70,7 @@ std::string large_row_name(const testing::TestParamInfo<known_answer>& info) {
 // once.
 class KnownAnswersLarge : public testing::TestWithParam<known_answer> {};
 
-TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
+TEST_P(KnownAnswersLarge, RunsOnEveryPathButThePlainLoop) {
   const known_answer& row = GetParam();
   if (std::getenv("QUORVANE_TESTS_UNDER_EMULATION") != nullptr) {
     GTEST_SKIP() << "runs of 2^31 - 1 samples take minutes under an emulator";
@@ -81,16 +81,16 @@ TEST_P(KnownAnswersLarge, RunsOnEveryPathButTheLiteralLoop) {
     GTEST_SKIP() << "the OpenMP runtime is limited to " << omp_get_thread_limit() << " threads and "
                  << omp_get_max_active_levels() << " active levels here";
   }
-  // The literal loop needs about half a minute for each row of 2^31 - 1
+  // The plain loop needs about half a minute for each row of 2^31 - 1
   // samples; the small rows hold it to the same answers.
   std::vector<sampler_path> paths = runnable_paths();
-  std::erase(paths, sampler_path::literal);
+  std::erase(paths, sampler_path::plain_loop);
   if (paths.empty()) {
-    GTEST_SKIP() << "this processor runs no path but the literal loop";
+    GTEST_SKIP() << "this processor runs no path but the plain loop";
   }
   for (const sampler_path path : paths) {
     sample_tally tally{row.npoints, 0};
-    count_hits(tally, row.team, path);
+    count_hits_reporting_runtime_threads(tally, row.team, path);
     EXPECT_EQ(tally.hits, row.hits) << "on the " << path << " path";
   }
 }

@@ -23,7 +23,7 @@ TEST(PathChoice, KernelPathsAreHighwayTargetsThisProcessorRunsFastestFirst) {
   }
   // The build's baseline target is the slowest and runs wherever the build does.
   EXPECT_EQ(kernels.back(), sampler_path{HWY_STATIC_TARGET});
-  EXPECT_TRUE(processor_runs(sampler_path::literal));
+  EXPECT_TRUE(processor_runs(sampler_path::plain_loop));
 }
 
 TEST(PathChoice, APathThisBuildDoesNotHoldIsNotRunnable) {
@@ -37,11 +37,11 @@ int rand_r_other_constants(unsigned int* state) {
   return static_cast<int>(*state >> 1U);
 }
 
-TEST(PathChoice, AFailedCheckFallsBackToTheLiteralLoop) {
-  EXPECT_EQ(choose_sampler_path(rand_r_other_constants), sampler_path::literal);
-  EXPECT_EQ(fastest_path(false), sampler_path::literal);
+TEST(PathChoice, AFailedCheckFallsBackToThePlainLoop) {
+  EXPECT_EQ(choose_sampler_path(rand_r_other_constants), sampler_path::plain_loop);
+  EXPECT_EQ(fastest_path(false), sampler_path::plain_loop);
   const sampler_path verified = choose_sampler_path(rand_r);
-  EXPECT_NE(verified, sampler_path::literal);
+  EXPECT_NE(verified, sampler_path::plain_loop);
   EXPECT_TRUE(processor_runs(verified));
 }
 
@@ -54,7 +54,7 @@ int counted_rand_r(unsigned int* state) {
 }
 
 // A run draws in lanes once either a stream or the number of streams fills a
-// round's lanes; below both, it takes the literal loop unchecked.
+// round's lanes; below both, it takes the plain loop unchecked.
 TEST(PathChoice, ARunTooShortForTheFastestKernelSkipsTheChecks) {
   const std::int32_t lanes = lanes_of_fastest_kernel();
   if (kernel_paths().empty()) {
@@ -80,7 +80,8 @@ TEST(PathChoice, ARunTooShortForTheFastestKernelSkipsTheChecks) {
   for (const run_case c : cases) {
     generator_calls = 0;
     const sampler_path path = path_for_run(c.npoints, c.team, counted_rand_r);
-    EXPECT_EQ(path, c.in_lanes ? checked : sampler_path::literal) << c.npoints << " on " << c.team;
+    EXPECT_EQ(path, c.in_lanes ? checked : sampler_path::plain_loop)
+        << c.npoints << " on " << c.team;
     EXPECT_EQ(generator_calls > 0, c.in_lanes) << c.npoints << " on " << c.team;
   }
 }

@@ -34,7 +34,7 @@ struct runs_case {
 };
 
 // Paths a build may not hold (AVX3_DL is not built by default) count as the
-// literal loop does, as do the literal loop and every kernel this processor runs.
+// plain loop does, as do the plain loop and every kernel this processor runs.
 std::vector<sampler_path> paths_to_count_on() {
   std::vector<sampler_path> paths = runnable_paths();
   paths.push_back(sampler_path{HWY_AVX3_DL});

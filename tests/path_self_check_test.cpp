@@ -410,7 +410,7 @@ TEST(KernelSelfCheck, RefusesAFaultyKernelAndTakesTheNextBest) {
   }
 }
 
-TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
+TEST(KernelSelfCheck, FallsBackToThePlainLoopWhenNoKernelPasses) {
   static constexpr kernel_geometry geometry{64, 256, 1024};
   const path_counters always_wrong{
       [](sampler_path, std::uint32_t state, std::int32_t points, near_circle_band band) {
@@ -419,8 +419,8 @@ TEST(KernelSelfCheck, FallsBackToTheLiteralLoopWhenNoKernelPasses) {
       [](sampler_path, std::span<const segment_run> runs, near_circle_band band) {
         return modelled_runs_kernel(geometry, fault::none, runs, band);
       }};
-  EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::literal);
-  EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::literal);
+  EXPECT_EQ(first_sound_path(candidates, always_wrong), sampler_path::plain_loop);
+  EXPECT_EQ(first_sound_path({}, always_wrong), sampler_path::plain_loop);
 }
 
 TEST(KernelSelfCheck, EveryKernelOfThisProcessorPassesAndTheFastestIsChosen) {

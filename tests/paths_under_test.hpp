@@ -9,9 +9,9 @@
 namespace quorvane {
 
 // Every sampling path this processor can run, not only the one it would pick:
-// the literal loop and the kernel of every Highway target it supports.
+// the plain loop and the kernel of every Highway target it supports.
 inline std::vector<sampler_path> runnable_paths() {
-  std::vector<sampler_path> paths{sampler_path::literal};
+  std::vector<sampler_path> paths{sampler_path::plain_loop};
   for (const sampler_path path : kernel_paths()) {
     paths.push_back(path);
   }

@@ -18,14 +18,14 @@ std::string printed(sampler_path path) {
   return out.str();
 }
 
-TEST(SamplerPath, TheLiteralLoopAndEachTargetGoByTheirNames) {
-  EXPECT_EQ(path_name(sampler_path::literal), "literal");
-  EXPECT_EQ(printed(sampler_path::literal), "literal");
-  EXPECT_EQ(sampler_path::literal, sampler_path{0});
+TEST(SamplerPath, ThePlainLoopAndEachTargetGoByTheirNames) {
+  EXPECT_EQ(path_name(sampler_path::plain_loop), "plain_loop");
+  EXPECT_EQ(printed(sampler_path::plain_loop), "plain_loop");
+  EXPECT_EQ(sampler_path::plain_loop, sampler_path{0});
   for (const std::int64_t target : kernel_targets_compiled()) {
     EXPECT_EQ(path_name(sampler_path{target}), hwy::TargetName(target));
     EXPECT_EQ(printed(sampler_path{target}), hwy::TargetName(target));
-    EXPECT_NE(sampler_path{target}, sampler_path::literal);
+    EXPECT_NE(sampler_path{target}, sampler_path::plain_loop);
   }
   EXPECT_EQ(printed(sampler_path{HWY_SCALAR}), "SCALAR");
 }

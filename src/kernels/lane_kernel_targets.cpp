@@ -48,7 +48,7 @@ HWY_AFTER_NAMESPACE();
 #include <type_traits>
 #include <vector>
 
-#include "kernels/processor_targets.hpp"
+#include "cpu/processor_targets.hpp"
 #include "kernels/target_table.hpp"
 
 namespace quorvane {

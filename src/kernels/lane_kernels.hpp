@@ -3,7 +3,7 @@
 // The lane kernel, one per Highway target (HWY_AVX2, HWY_SSE4, ... as
 // hwy/targets.h numbers them).  Each counts the hits of `points` samples drawn
 // from the rand_r stream that starts at `state`, exactly as
-// count_hits_literal() would.  `band` is where the coarse test hands over to
+// count_plain_loop_hits() would.  `band` is where the coarse test hands over to
 // the exact one; tests and the self-check widen it to drive the exact path.
 //
 // Every target exports one entry that holds its own code, looked up in one
@@ -23,7 +23,7 @@ namespace quorvane {
 using lane_kernel = std::int32_t (*)(std::uint32_t state, std::int32_t points,
                                      near_circle_band band);
 
-// The hits of every stream of `runs` together, as count_hits_literal() on
+// The hits of every stream of `runs` together, as count_plain_loop_hits() on
 // each stream in turn would count them: many short streams share the lanes
 // of a vector, so that a chunk of a huge team runs at the kernel's rate.
 using runs_kernel = std::int32_t (*)(std::span<const segment_run> runs, near_circle_band band);

@@ -37,7 +37,7 @@ std::int32_t points_with_coarse_radius_at_most(unsigned int state, std::int32_t 
 }
 
 // Rows of streams, each counted from every start at every length, by every
-// form a path counts in, against the reference loop.  Bands whose outside
+// form a path counts in, against the plain loop.  Bands whose outside
 // limit lies at or below the inside one leave no point near: there the coarse
 // test alone decides, on whole rounds, and the count is the points whose
 // coarse radius is at most the inside limit.
@@ -97,8 +97,8 @@ struct counting_form {
 };
 
 std::vector<counting_form> counting_forms(sampler_path path) {
-  if (path == sampler_path::literal) {
-    return {{"literal loop", false}};
+  if (path == sampler_path::plain_loop) {
+    return {{"plain loop", false}};
   }
   return {{"own form", false}, {"portable form", true}};
 }
@@ -110,8 +110,8 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
     ASSERT_TRUE(!form.portable || portable != nullptr);
     for (const stream_row& row : stream_rows()) {
       const bool coarse_only = row.band.outside_above <= row.band.inside_at_most;
-      if (coarse_only && GetParam() == sampler_path::literal) {
-        continue;  // the literal loop has no coarse test
+      if (coarse_only && GetParam() == sampler_path::plain_loop) {
+        continue;  // the plain loop has no coarse test
       }
       for (const std::uint32_t start : row.starts) {
         for (const std::int32_t points : row.lengths) {
@@ -131,8 +131,8 @@ TEST_P(LaneKernel, CountsTheSameHitsAsTheReferenceLoop) {
 }
 
 TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
-  if (GetParam() == sampler_path::literal) {
-    GTEST_SKIP() << "the literal loop has no coarse test";
+  if (GetParam() == sampler_path::plain_loop) {
+    GTEST_SKIP() << "the plain loop has no coarse test";
   }
   // The limits of the proven band, the radius of (1, 1), and the circle's
   // own cells between them, where the coarse test would have to be exact.
@@ -148,11 +148,11 @@ TEST_P(LaneKernel, TheCoarseTestAloneCountsPointsByTheirCoarseRadius) {
 }
 
 // With the coarse test alone deciding (limit 0: almost every point a miss),
-// a stream drawn in lanes counts otherwise than the exact literal loop, so
+// a stream drawn in lanes counts otherwise than the exact plain loop, so
 // the counts show where the kernel starts to use its lanes.
 TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
-  if (GetParam() == sampler_path::literal) {
-    GTEST_SKIP() << "the literal loop has no lanes";
+  if (GetParam() == sampler_path::plain_loop) {
+    GTEST_SKIP() << "the plain loop has no lanes";
   }
   const std::int32_t shortest = shortest_stream_in_lanes(GetParam().target);
   ASSERT_GE(shortest, 1);
@@ -167,7 +167,7 @@ TEST_P(LaneKernel, DrawsInLanesFromTheShortestStreamItNames) {
   }
 }
 
-// Runs of equal streams, counted in one call, against the reference loop on
+// Runs of equal streams, counted in one call, against the plain loop on
 // each stream in turn: one-point streams (a round's lanes then hold one
 // point of many streams), streams shorter and longer than the number of
 // lane groups (a lane a stream), numbers of streams that leave fewer than a
@@ -233,7 +233,7 @@ TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
       segment_run{123456789U * 4135U, 123456789U, 70, 31}, segment_run{0xFFFFFFFFU, 0U, 1, 20}};
   const std::int32_t expected = reference_runs_hits(runs);
   EXPECT_EQ(count_runs_hits(GetParam(), runs), expected);
-  if (GetParam() == sampler_path::literal) {
+  if (GetParam() == sampler_path::plain_loop) {
     return;
   }
   for (const bool portable : {false, true}) {
@@ -252,8 +252,8 @@ TEST_P(LaneKernel, CountsMixedRunsInOneCallInBothVerdictForms) {
 // given by the state before them, as a thread's stream would start; half of
 // them are picked within 0.1 % of the circle, where the decision is close.
 TEST_P(LaneKernel, DecidesManyPointsAtOnceAsTheReferenceDoes) {
-  if (GetParam() == sampler_path::literal) {
-    GTEST_SKIP() << "the literal loop decides each point as it draws it";
+  if (GetParam() == sampler_path::plain_loop) {
+    GTEST_SKIP() << "the plain loop decides each point as it draws it";
   }
   std::vector<std::uint32_t> x_first_states;
   // First the points nearest the circle of all 2^32 states', inside and

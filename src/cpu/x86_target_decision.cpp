@@ -1,4 +1,4 @@
-#include "kernels/x86_target_decision.hpp"
+#include "cpu/x86_target_decision.hpp"
 
 #include <hwy/detect_targets.h>
 

@@ -4,7 +4,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "kernels/processor_targets.hpp"
+#include "cpu/processor_targets.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "kernels/processor_targets.hpp"
+#include "cpu/processor_targets.hpp"
 
 #include <hwy/detect_targets.h>
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/x86_target_decision.hpp"
+#include "cpu/x86_target_decision.hpp"
 
 #if HWY_ARCH_X86
 #include <cpuid.h>

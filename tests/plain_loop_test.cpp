@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "reference_loop.hpp"
+#include "plain_loop.hpp"
 #include "stepping_by_hand.hpp"
 
 namespace quorvane {
@@ -34,7 +34,7 @@ std::int32_t hits_by_hand(std::uint32_t state, std::int32_t points) {
   return hits;
 }
 
-TEST(ReferenceLoop, HandWrittenRandRIsTheCLibrarysOwn) {
+TEST(PlainLoop, HandWrittenRandRIsTheCLibrarysOwn) {
   for (const std::uint32_t start : {0U, 1U, 123456789U, 0xDEADBEEFU, 0xFFFFFFFFU}) {
     std::uint32_t ours = start;
     unsigned int theirs = start;
@@ -47,13 +47,13 @@ TEST(ReferenceLoop, HandWrittenRandRIsTheCLibrarysOwn) {
 
 // Thread seeds before and past the wrap of 2^32, the extremes, and counts
 // below zero, of nothing, of one point, of an odd number and of many.
-TEST(ReferenceLoop, CountsWhatTheHandWrittenLoopCounts) {
+TEST(PlainLoop, CountsWhatTheHandWrittenLoopCounts) {
   constexpr std::array<std::uint32_t, 6> starts{0U,        1U,          123456789U,
                                                 26020319U, 0x80000000U, 0xFFFFFFFFU};
   constexpr std::array<std::int32_t, 9> lengths{-2147483647 - 1, -1, 0, 1, 2, 3, 17, 1001, 250007};
   for (const std::uint32_t start : starts) {
     for (const std::int32_t points : lengths) {
-      EXPECT_EQ(count_hits_literal(start, points), hits_by_hand(start, points))
+      EXPECT_EQ(count_plain_loop_hits(start, points), hits_by_hand(start, points))
           << "state " << start << ", " << points << " points";
     }
   }

@@ -1,4 +1,4 @@
-#include "reference_loop.hpp"
+#include "plain_loop.hpp"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 
 namespace quorvane {
 
-std::int32_t count_hits_literal(std::uint32_t state, std::int32_t points) {
+std::int32_t count_plain_loop_hits(std::uint32_t state, std::int32_t points) {
   std::int32_t hits = 0;
   for (std::int32_t drawn = 0; drawn < points; ++drawn) {
     const auto x_value = static_cast<std::uint32_t>(rand_r(&state));
