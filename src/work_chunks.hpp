@@ -115,9 +115,9 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
   return {thread, before, thread_quota(work.npoints, work.team, thread) - before};
 }
 
-// The stream segment a piece draws, as a run of one stream: its thread's
-// stream, jumped past the points before it.
-constexpr segment_run segment_of(stream_piece piece) {
+// A piece as a run of one stream: its thread's stream, jumped past the points
+// before it.
+constexpr segment_run run_of_piece(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);
   return {advance(thread_seed(piece.thread), steps), 0U, 1, piece.points};
@@ -161,7 +161,7 @@ constexpr chunk_run_list chunk_runs(work_chunks work, std::int64_t chunk) {
     const std::int64_t left = end - point;
     if (piece.offset > 0 || piece.points > left) {
       piece.points = static_cast<std::int32_t>(std::min<std::int64_t>(piece.points, left));
-      list.runs.at(list.count++) = segment_of(piece);
+      list.runs.at(list.count++) = run_of_piece(piece);
       point += piece.points;
       continue;
     }

@@ -168,14 +168,14 @@ TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
 
 // A piece placed by jump-ahead starts at the state that calling rand_r twice
 // per point before it reaches.
-TEST(WorkChunks, SegmentsStartWhereTheirStreamHasGotTo) {
+TEST(WorkChunks, PiecesStartWhereTheirStreamHasGotTo) {
   for (const std::int32_t thread : {0, 1, 18, 35, 2147483646}) {
     for (const std::int32_t offset : {0, 1, 2, 63, 64, 1000, 262143}) {
-      const segment_run segment = segment_of({thread, offset, 5});
-      EXPECT_EQ(segment.first_state, state_before(thread, offset))
+      const segment_run run = run_of_piece({thread, offset, 5});
+      EXPECT_EQ(run.first_state, state_before(thread, offset))
           << "thread " << thread << " at " << offset;
-      EXPECT_EQ(segment.streams, 1);
-      EXPECT_EQ(segment.points, 5);
+      EXPECT_EQ(run.streams, 1);
+      EXPECT_EQ(run.points, 5);
     }
   }
 }
