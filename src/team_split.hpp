@@ -44,8 +44,8 @@ constexpr std::int32_t drawing_threads(std::int32_t npoints, std::int32_t team) 
 }
 
 // The samples threads 0 .. thread - 1 draw together (0 <= thread <= team).
-constexpr std::int64_t samples_before_thread(std::int32_t npoints, std::int32_t team,
-                                             std::int64_t thread) {
+constexpr std::int64_t points_before_thread(std::int32_t npoints, std::int32_t team,
+                                            std::int64_t thread) {
   const team_quotas quotas = quotas_of(npoints, team);
   const std::int64_t longer = std::min<std::int64_t>(thread, quotas.longer);
   return thread * quotas.share + longer;
@@ -53,10 +53,10 @@ constexpr std::int64_t samples_before_thread(std::int32_t npoints, std::int32_t 
 
 // The thread number that draws the run's sample number `sample`
 // (0 <= sample < npoints), the samples laid end to end thread after thread.
-constexpr std::int32_t thread_of_sample(std::int32_t npoints, std::int32_t team,
-                                        std::int64_t sample) {
+constexpr std::int32_t thread_of_point(std::int32_t npoints, std::int32_t team,
+                                       std::int64_t sample) {
   const team_quotas quotas = quotas_of(npoints, team);
-  const std::int64_t in_longer = samples_before_thread(npoints, team, quotas.longer);
+  const std::int64_t in_longer = points_before_thread(npoints, team, quotas.longer);
   if (sample < in_longer) {
     return static_cast<std::int32_t>(sample / (std::int64_t{quotas.share} + 1));
   }

@@ -77,7 +77,7 @@ constexpr std::int64_t drawing_streams(work_chunks work) {
 // The run's point number where thread number `thread`'s stream begins
 // (0 <= thread <= drawing_streams()).
 constexpr std::int64_t first_point_of_stream(work_chunks work, std::int64_t thread) {
-  return samples_before_thread(work.npoints, work.team, thread);
+  return points_before_thread(work.npoints, work.team, thread);
 }
 
 constexpr std::int64_t chunk_count(work_chunks work) {
@@ -109,7 +109,7 @@ constexpr point_range points_of_chunk(work_chunks work, std::int64_t chunk) {
 // The piece from the run's point number `point` (0 <= point < npoints) to the
 // end of its stream.
 constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
-  const std::int32_t thread = thread_of_sample(work.npoints, work.team, point);
+  const std::int32_t thread = thread_of_point(work.npoints, work.team, point);
   const auto before =
       static_cast<std::int32_t>(point - first_point_of_stream(work, std::int64_t{thread}));
   return {thread, before, thread_quota(work.npoints, work.team, thread) - before};

@@ -61,21 +61,21 @@ TEST(TeamSplit, StreamsBeginWhereTheDealtSamplesBeforeThemEnd) {
       std::int64_t before = 0;
       std::int32_t drawing = 0;
       for (std::int32_t thread = 0; thread < team; ++thread) {
-        EXPECT_EQ(samples_before_thread(npoints, team, thread), before)
+        EXPECT_EQ(points_before_thread(npoints, team, thread), before)
             << "thread " << thread << ", " << npoints << " on " << team;
         const std::int64_t dealt = dealt_samples(npoints, team, thread);
         EXPECT_EQ(thread_quota(npoints, team, thread), dealt)
             << "thread " << thread << ", " << npoints << " on " << team;
         if (dealt > 0) {
-          EXPECT_EQ(thread_of_sample(npoints, team, before), thread)
+          EXPECT_EQ(thread_of_point(npoints, team, before), thread)
               << "first of thread " << thread << ", " << npoints << " on " << team;
-          EXPECT_EQ(thread_of_sample(npoints, team, before + dealt - 1), thread)
+          EXPECT_EQ(thread_of_point(npoints, team, before + dealt - 1), thread)
               << "last of thread " << thread << ", " << npoints << " on " << team;
         }
         before += dealt;
         drawing += dealt > 0 ? 1 : 0;
       }
-      EXPECT_EQ(samples_before_thread(npoints, team, team), npoints) << npoints << " on " << team;
+      EXPECT_EQ(points_before_thread(npoints, team, team), npoints) << npoints << " on " << team;
       EXPECT_EQ(drawing_threads(npoints, team), drawing) << npoints << " on " << team;
     }
   }
