@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-// The hits of `points` samples from the stream at `state`, by `path`.  The
+// The hits of the stream at `state` over `points` points, by `path`.  The
 // lane kernels hand points in `band` to the exact test; the plain loop
 // decides every point exactly.
 std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,

@@ -9,9 +9,9 @@
 
 namespace quorvane {
 
-// `points` samples drawn one rand_r call at a time from `state`, each decided
-// by hit_by_doubles().  Nothing is drawn for points <= 0.  The fast paths
-// must agree with it, point for point.
+// The hits of `points` points drawn one rand_r call at a time from `state`,
+// each decided by hit_by_doubles().  Nothing is drawn for points <= 0.  The
+// fast paths must agree with it, point for point.
 std::int32_t count_plain_loop_hits(std::uint32_t state, std::int32_t points);
 
 }  // namespace quorvane
