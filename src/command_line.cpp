@@ -16,7 +16,8 @@ bool is_c_space(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// One past the largest magnitude a signed 32-bit count can hold (-2^31).
+// The largest magnitude a count may have, 2^31: that of the most negative
+// signed 32-bit count; a positive count must stay below it.
 constexpr std::int64_t magnitude_limit = std::int64_t{1} << 31;
 
 void print_usage() {

@@ -7,13 +7,13 @@
 
 namespace quorvane {
 
-// Adds to tally.hits the hits of all tally.npoints samples shared out among a
+// Adds to tally.hits the hits of all tally.npoints points shared out among a
 // team of `team_size` threads (at least 1), or of the smaller team the
 // runtime would grant under its own limits (thread limit, nesting).  Thread
-// number t draws thread_quota() samples from thread_seed(t).  One parallel
+// number t draws thread_quota() points from thread_seed(t).  One parallel
 // region runs the team on runtime_threads_for() runtime threads (no more
 // than the team, the processors or the count can use), which take the run's
-// samples a chunk at a time until none is left, whatever thread numbers a
+// points a chunk at a time until none is left, whatever thread numbers a
 // chunk holds, with one atomic add per runtime thread; dynamic adjustment is
 // off for the region, so the load of the machine never changes the team.
 // Returns after the region's join, with the runtime threads that ran it, so

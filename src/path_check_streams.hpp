@@ -68,7 +68,9 @@ inline constexpr std::array<check_stream, 8> check_streams{{
 // a tail, enough of whose points fill no round to fill a batch.  A hit count
 // assigned where it should be added, anywhere on that road, loses the hits
 // counted before it.  A test proves that of every vector length's geometry
-// and checks every row's hits against a plain loop of its own.
+// and checks every row's hits against a plain loop of its own.  Written by
+// tests/find_check_runs.cpp, which also checks, as a test, that each row still
+// has the property it is there for and is the row it writes.
 struct check_run {
   // Counted in one call; runs of no streams where fewer are enough.
   std::array<stream_run, 5> runs;
@@ -79,14 +81,14 @@ struct check_run {
 inline constexpr stream_run no_run{0U, 0U, 0, 0};
 
 inline constexpr std::array<check_run, 4> check_runs{{
-    // Threads 7 to 20035 of a huge team, a point each.
+    // Threads 7 to 20035, 1 point each, of a huge team; near points past the first block, one point
+    // of many streams a round, on every vector length.
     {{{{864197523U, 123456789U, 20029, 1}, no_run, no_run, no_run, no_run}}, proven_band, 15738},
-    // Threads 100 to 359, 280 points each.
+    // Threads 100 to 359, 280 points each; near points past the first block, a stream a lane, on
+    // every vector length.
     {{{{3755744308U, 123456789U, 260, 280}, no_run, no_run, no_run, no_run}}, proven_band, 56983},
-    // Threads 500 to 514, 600 to 614, 700 to 714, 800 to 814 and 900 to 914,
-    // 15 points each: on any vector length (16 lanes a round or more) no
-    // group and no round, so that all 1125 points fill the exact test's
-    // gathering once (the 1024th, thread 908's fourth point, is a hit).
+    // Threads 500 to 514, 600 to 614, 700 to 714, 800 to 814, 900 to 914, 15 points each, in one
+    // call; the point that fills the batch is a hit on every vector length.
     {{{{1598852356U, 123456789U, 15, 15},
        {1059629368U, 123456789U, 15, 15},
        {520406380U, 123456789U, 15, 15},
@@ -94,10 +96,7 @@ inline constexpr std::array<check_run, 4> check_runs{{
        {3736927700U, 123456789U, 15, 15}}},
      proven_band,
      857},
-    // Threads 1000 to 1511, 2 points each (on 256 lanes a round or fewer, two
-    // or more groups: one point of each group's streams at a time), then
-    // threads 3000 to 3516, 40 points each (two or more groups, a stream a
-    // lane, and 5 streams left over), in one call.
+    // Threads 1000 to 1511, 2 points each, then 3000 to 3516, 40 points each, in one call.
     {{{{3197704712U, 123456789U, 512, 2},
        {1003179544U, 123456789U, 517, 40},
        no_run,

@@ -31,7 +31,7 @@ sampler_path choose_sampler_path(rand_r_function platform);
 // round's lanes.  The largest int32 where there is no kernel.
 std::int32_t lanes_per_round_of_fastest_kernel();
 
-// The path for a run of `npoints` samples on a team of `team`:
+// The path for a run of the program of `npoints` points on a team of `team`:
 // choose_sampler_path(), unless the fastest kernel would draw none of them in
 // lanes (no stream as long as a round and fewer streams than a round's
 // lanes), where the plain loop is taken without checking the generator and

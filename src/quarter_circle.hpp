@@ -24,15 +24,19 @@ inline bool hit_by_doubles(std::uint32_t x_value, std::uint32_t y_value) {
   return x * x + y * y <= 1.0;
 }
 
-// Each of hit_by_doubles()'s two terms meets at most four roundings (its
-// division, twice over in the square; the square; the sum), each by at most
-// 2^-53 relative, so the sum it compares is within (1 + 2^-53)^4 - 1, less
-// than 4.0001 * 2^-53, of (X^2 + Y^2) / M^2 (M = 2^31 - 1).  It therefore
-// agrees with the real-number test X^2 + Y^2 <= M^2 whenever
-// |X^2 + Y^2 - M^2| > 4.0001 * 2^-53 * M^2, which is below 2049; the margin
-// of 2560 is wider still.  Where it holds the integers decide, without the
-// two divisions; the pairs within the margin (about one in 10^15, and the
-// values on the circle's edges) go to hit_by_doubles() itself.
+// The margin of the integer test.  Each of hit_by_doubles()'s two terms
+// meets at most four roundings (its division, twice over in the square; the
+// square; the sum), each by at most 2^-53 relative, so the sum it compares is
+// within (1 + 2^-53)^4 - 1, less than 4.0001 * 2^-53, of (X^2 + Y^2) / M^2
+// (M = 2^31 - 1).  It therefore agrees with the real-number test
+// X^2 + Y^2 <= M^2 whenever |X^2 + Y^2 - M^2| > 4.0001 * 2^-53 * M^2, which
+// is below 2049; the margin of 2560 is wider still.  Where it holds the
+// integers decide, without the two divisions; the pairs within the margin
+// (about one in 10^15, and the values on the circle's edges) go to
+// hit_by_doubles() itself.  The pairs where the two tests disagree lie within
+// that bound: (1412044017, 1617967153), at X^2 + Y^2 - M^2 = 1089, is a hit
+// by doubles and a miss by integers.  The tests pin such pairs, so that a
+// margin lowered below them fails.
 inline constexpr auto max_value_squared =
     static_cast<std::int64_t>(std::uint64_t{max_value} * max_value);
 inline constexpr std::int64_t rounding_margin = 2560;
@@ -58,7 +62,8 @@ inline bool hit_by_integers(std::uint32_t x_value, std::uint32_t y_value) {
 //    X^2 + Y^2 < 2^40 (4188414 + 5790) = 2^62 - 100 * 2^40, far below
 //    M^2 = 2^62 - 2^32 + 1: a hit;
 //  * R >= 16384: Q >= 2^22, X^2 + Y^2 >= 2^62 > M^2 + 2560: a miss;
-//  * in between, 0.114 % of the cells and so of the points: hit_by_doubles() decides.
+//  * in between, 4789 of the 4194304 cells, 0.114 %; each cell holds the same
+//    number of value pairs, so 0.114 % of the points: hit_by_doubles() decides.
 // Neither limit can move by one: the tests sort all 2048 x 2048 cells with R
 // and check each sure cell at its extreme corner (hit_by_doubles() is monotone in
 // each value), and show that either limit moved by one is contradicted.

@@ -1,8 +1,8 @@
 #pragma once
 
-// A run's samples laid end to end, thread number after thread number, and cut
+// A run's points laid end to end, thread number after thread number, and cut
 // into chunks of equal length that any runtime thread may take.  Which
-// samples a thread number draws never changes (team_split.hpp fixes that);
+// points a thread number draws never changes (team_split.hpp fixes that);
 // the chunks only decide which runtime thread draws them, so a runtime thread
 // that finishes early goes on with work a slower one has not reached.  Kept
 // apart from the parallel region as plain arithmetic so that it can be tested
@@ -20,7 +20,7 @@
 
 namespace quorvane {
 
-// Samples per chunk: long enough that a kernel call runs near its full rate,
+// Points per chunk: long enough that a kernel call runs near its full rate,
 // short enough that the runtime threads finish within a chunk of each other.
 // However short the team's streams, a chunk's whole streams come as a few
 // runs (stream_run.hpp), so the chunk need not be shorter where they are short.
@@ -36,7 +36,7 @@ inline constexpr std::int64_t most_points_in_chunk_of_streams = std::int64_t{1} 
 inline constexpr std::int32_t longest_stream_chunked_whole =
     most_points_in_chunk_of_streams / static_cast<std::int64_t>(common_lanes_per_round);
 
-// A run's samples, thread number after thread number, in chunks: of
+// A run's points, thread number after thread number, in chunks: of
 // chunk_points each (the last one shorter where the count is no multiple of
 // it), or, where chunk_streams is not 0, of that many whole streams each
 // (the last one fewer).
@@ -133,8 +133,8 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
   return {thread, before, thread_quota(work.npoints, work.team, thread) - before};
 }
 
-// The stream segment a piece draws, as a run of one stream: its thread's
-// stream, jumped past the points before it.
+// A piece as a run of one stream: its thread's stream, jumped past the points
+// before it.
 constexpr stream_run run_of_piece(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);

@@ -171,11 +171,11 @@ TEST(WorkChunks, CoverEveryPointOnceInTheRunsOrder) {
 TEST(WorkChunks, PiecesStartWhereTheirStreamHasGotTo) {
   for (const std::int32_t thread : {0, 1, 18, 35, 2147483646}) {
     for (const std::int32_t offset : {0, 1, 2, 63, 64, 1000, 262143}) {
-      const stream_run segment = run_of_piece({thread, offset, 5});
-      EXPECT_EQ(segment.first_state, state_before(thread, offset))
+      const stream_run run = run_of_piece({thread, offset, 5});
+      EXPECT_EQ(run.first_state, state_before(thread, offset))
           << "thread " << thread << " at " << offset;
-      EXPECT_EQ(segment.streams, 1);
-      EXPECT_EQ(segment.points, 5);
+      EXPECT_EQ(run.streams, 1);
+      EXPECT_EQ(run.points, 5);
     }
   }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // Which of Highway's targets this processor runs, found without Highway's
-// library: libhwy measures its timer in a load-time constructor, which costs
-// a short run most of its time.
+// library, which the program does not link (the top CMakeLists.txt says why).
 
 #include <cstdint>
 
