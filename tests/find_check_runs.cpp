@@ -51,7 +51,7 @@ struct run_shape {
   std::int32_t points;
 };
 
-struct row_spec {
+struct row_plan {
   std::int32_t first_thread;  // where the search starts
   std::vector<run_shape> shape;
   reason why;
@@ -59,7 +59,7 @@ struct row_spec {
 };
 
 // Order and shapes as in check_runs.
-const std::array<row_spec, 4> row_specs{{
+const std::array<row_plan, 4> row_plans{{
     {7, {{0, 20029, 1}}, reason::near_past_a_block_across_streams, "of a huge team"},
     {100, {{0, 260, 280}}, reason::near_past_a_block_a_stream_a_lane, ""},
     // 15 streams of 15 points each: on any vector length (16 lanes a round or
@@ -77,10 +77,10 @@ const std::array<row_spec, 4> row_specs{{
 
 using run_list = std::array<stream_run, 5>;
 
-run_list runs_at(const row_spec& spec, std::int32_t first_thread) {
+run_list runs_at(const row_plan& plan, std::int32_t first_thread) {
   run_list runs{no_run, no_run, no_run, no_run, no_run};
-  for (std::size_t at = 0; at < spec.shape.size(); ++at) {
-    const run_shape part = spec.shape.at(at);
+  for (std::size_t at = 0; at < plan.shape.size(); ++at) {
+    const run_shape part = plan.shape.at(at);
     const std::int32_t thread = first_thread + part.offset;
     runs.at(at) = {thread_seed(thread), thread_seed(thread + 1) - thread_seed(thread), part.streams,
                    part.points};
@@ -191,36 +191,36 @@ struct written_row {
   check_run row;
 };
 
-// The first placement from the spec's starting thread with its property; none
+// The first placement from the plan's starting thread with its property; none
 // within a million threads ends the tool.
-std::optional<written_row> row_of(const row_spec& spec) {
+std::optional<written_row> row_of(const row_plan& plan) {
   constexpr std::int32_t search_length = 1000000;
-  for (std::int32_t thread = spec.first_thread; thread < spec.first_thread + search_length;
+  for (std::int32_t thread = plan.first_thread; thread < plan.first_thread + search_length;
        ++thread) {
-    const run_list runs = runs_at(spec, thread);
-    if (has_its_property_everywhere(spec.why, runs, proven_band)) {
+    const run_list runs = runs_at(plan, thread);
+    if (has_its_property_everywhere(plan.why, runs, proven_band)) {
       return written_row{thread, {runs, proven_band, hits_of(runs, proven_band)}};
     }
   }
   return std::nullopt;
 }
 
-std::string comment_of(const row_spec& spec, const written_row& written) {
+std::string comment_of(const row_plan& plan, const written_row& written) {
   std::string text = "Threads ";
-  for (std::size_t at = 0; at < spec.shape.size(); ++at) {
-    const run_shape part = spec.shape.at(at);
+  for (std::size_t at = 0; at < plan.shape.size(); ++at) {
+    const run_shape part = plan.shape.at(at);
     const std::int32_t first = written.first_thread + part.offset;
     const bool last_of_its_length =
-        at + 1 == spec.shape.size() || spec.shape.at(at + 1).points != part.points;
+        at + 1 == plan.shape.size() || plan.shape.at(at + 1).points != part.points;
     text += std::to_string(first) + " to " + std::to_string(first + part.streams - 1);
     if (last_of_its_length) {
       text +=
           ", " + std::to_string(part.points) + (part.points == 1 ? " point" : " points") + " each";
     }
-    text += at + 1 == spec.shape.size() ? "" : (last_of_its_length ? ", then " : ", ");
+    text += at + 1 == plan.shape.size() ? "" : (last_of_its_length ? ", then " : ", ");
   }
-  text += spec.what.empty() ? "" : ", " + std::string(spec.what);
-  switch (spec.why) {
+  text += plan.what.empty() ? "" : ", " + std::string(plan.what);
+  switch (plan.why) {
     case reason::near_past_a_block_across_streams:
       text +=
           "; near points past the first block, one point of many streams a round, on every vector "
@@ -238,8 +238,8 @@ std::string comment_of(const row_spec& spec, const written_row& written) {
   return text + ".";
 }
 
-void print_row(const row_spec& spec, const written_row& written) {
-  std::printf("    // %s\n    {{{", comment_of(spec, written).c_str());
+void print_row(const row_plan& plan, const written_row& written) {
+  std::printf("    // %s\n    {{{", comment_of(plan, written).c_str());
   for (std::size_t at = 0; at < written.row.runs.size(); ++at) {
     const stream_run run = written.row.runs.at(at);
     std::printf(at == 0 ? "" : ", ");
@@ -270,19 +270,19 @@ bool same_row(const check_run& a, const check_run& b) {
 
 // Whether every stored row has its property and is the row the tool writes.
 bool stored_rows_hold() {
-  if (check_runs.size() != row_specs.size()) {
-    std::printf("%zu stored rows, %zu written\n", check_runs.size(), row_specs.size());
+  if (check_runs.size() != row_plans.size()) {
+    std::printf("%zu stored rows, %zu written\n", check_runs.size(), row_plans.size());
     return false;
   }
   bool hold = true;
-  for (std::size_t at = 0; at < row_specs.size(); ++at) {
-    const row_spec& spec = row_specs.at(at);
+  for (std::size_t at = 0; at < row_plans.size(); ++at) {
+    const row_plan& plan = row_plans.at(at);
     const check_run& stored = check_runs.at(at);
-    if (!has_its_property_everywhere(spec.why, stored.runs, stored.band)) {
+    if (!has_its_property_everywhere(plan.why, stored.runs, stored.band)) {
       std::printf("stored row %zu has lost the property it is there for\n", at);
       hold = false;
     }
-    const std::optional<written_row> written = row_of(spec);
+    const std::optional<written_row> written = row_of(plan);
     if (!written.has_value() || !same_row(stored, written->row)) {
       std::printf("stored row %zu is not the row this tool writes\n", at);
       hold = false;
@@ -292,13 +292,13 @@ bool stored_rows_hold() {
 }
 
 int write_rows() {
-  for (const row_spec& spec : row_specs) {
-    const std::optional<written_row> written = row_of(spec);
+  for (const row_plan& plan : row_plans) {
+    const std::optional<written_row> written = row_of(plan);
     if (!written.has_value()) {
-      std::printf("no placement of the row from thread %d has its property\n", spec.first_thread);
+      std::printf("no placement of the row from thread %d has its property\n", plan.first_thread);
       return 1;
     }
-    print_row(spec, *written);
+    print_row(plan, *written);
   }
   return 0;
 }
