@@ -5,7 +5,8 @@
 
 find_program(QUORVANE_GZIP gzip REQUIRED)
 
-function(quorvane_install_gzipped file destination)
+# Compresses FILE at build time; OUTPUT_VARIABLE names the compressed file.
+function(quorvane_gzip file output_variable)
   get_filename_component(name "${file}" NAME)
   set(directory "${CMAKE_CURRENT_BINARY_DIR}/gzipped")
   set(compressed "${directory}/${name}.gz")
@@ -17,5 +18,10 @@ function(quorvane_install_gzipped file destination)
     VERBATIM)
   string(MAKE_C_IDENTIFIER "quorvane_gzip_${name}" target)
   add_custom_target(${target} ALL DEPENDS "${compressed}")
+  set(${output_variable} "${compressed}" PARENT_SCOPE)
+endfunction()
+
+function(quorvane_install_gzipped file destination)
+  quorvane_gzip("${file}" compressed)
   install(FILES "${compressed}" DESTINATION "${destination}")
 endfunction()

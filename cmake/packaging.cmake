@@ -1,7 +1,6 @@
 # `cpack -G DEB` in the release build makes quorvane_<version>_<arch>.deb.
 # Its Depends come from dpkg-shlibdeps, so they follow whatever the program
-# really links (libgomp1, libstdc++6, ...), and its copyright file is
-# written from LICENSE, so the license text lives in one place.
+# really links (libgomp1, libstdc++6, ...).
 
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_PACKAGE_VENDOR "the quorvane developers")
@@ -20,20 +19,18 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-set(quorvane_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
-
-file(READ "${PROJECT_SOURCE_DIR}/LICENSE" quorvane_license)
-string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" quorvane_license_terms
-  "${quorvane_license}")
-string(REGEX REPLACE "\n+$" "" quorvane_license_terms "${quorvane_license_terms}")
-string(REPLACE "\n\n" "\n.\n" quorvane_license_terms "${quorvane_license_terms}")
-string(REPLACE "\n" "\n " quorvane_license_terms "${quorvane_license_terms}")
-configure_file(cmake/debian/copyright.in "${CMAKE_CURRENT_BINARY_DIR}/debian/copyright" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/debian/copyright" DESTINATION "${quorvane_doc_dir}")
-# The version is a native Debian one (no revision), so its changelog is
-# changelog.gz; its newest entry must name the project's version, which the
-# package check verifies.
-quorvane_install_gzipped("${PROJECT_SOURCE_DIR}/cmake/debian/changelog" "${quorvane_doc_dir}")
+# The copyright file and the changelog are the CPack package's alone: a
+# plain install leaves them out, and a Debian source package's build ships
+# its own (dh_installdocs, dh_installchangelogs), so CPack copies them into
+# its staging tree itself.  The copyright is the source package's, one
+# machine-readable file for both packages.  The version is a native Debian
+# one (no revision), so the changelog is changelog.gz; its newest entry must
+# name the project's version, which the package check verifies.
+quorvane_gzip("${PROJECT_SOURCE_DIR}/cmake/debian/changelog" quorvane_changelog)
+set(quorvane_cpack_doc_files "${PROJECT_SOURCE_DIR}/packaging/debian/copyright" "${quorvane_changelog}")
+set(quorvane_cpack_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
+configure_file(cmake/cpack_doc_files.cmake.in "${CMAKE_CURRENT_BINARY_DIR}/cpack_doc_files.cmake" @ONLY)
+set(CPACK_INSTALL_SCRIPTS "${CMAKE_CURRENT_BINARY_DIR}/cpack_doc_files.cmake")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
