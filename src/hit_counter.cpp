@@ -45,7 +45,7 @@ std::int32_t count_chunks_hits(sampler_path path, work_chunks work,
   return hits;
 }
 
-// The region of a count_hits() call: the run's samples cut into chunks by
+// The region of a count_hits() call: the run's points cut into chunks by
 // `cut` (chunk_work or whole_stream_work), each counted on `path`.
 std::int32_t count_in_region(sample_tally& tally, std::int32_t team_size, sampler_path path,
                              work_chunks (*cut)(std::int32_t npoints, std::int32_t team)) {

@@ -19,7 +19,7 @@ namespace quorvane {
 std::int32_t count_runs_hits(sampler_path path, std::span<const stream_run> runs,
                              near_circle_band band = proven_band);
 
-// The hits of `points` samples from the stream at `state`, by `path`: a run
+// The hits of `points` points from the stream at `state`, by `path`: a run
 // of one stream.
 inline std::int32_t count_stream_hits(sampler_path path, std::uint32_t state, std::int32_t points,
                                       near_circle_band band = proven_band) {

@@ -69,7 +69,7 @@ constexpr work_chunks chunk_work(std::int32_t npoints, std::int32_t team) {
   return {npoints, team, chunk_points_goal, static_cast<std::int32_t>(groups * group)};
 }
 
-// The run's samples in chunks of one whole stream each wherever chunk_work()
+// The run's points in chunks of one whole stream each wherever chunk_work()
 // would cut a stream: no chunk then starts inside a stream, so none needs the
 // jump-ahead.  For the plain loop when the jump-ahead is not trusted; the
 // run's streams and hits are those of chunk_work().
@@ -138,7 +138,7 @@ constexpr stream_piece piece_from(work_chunks work, std::int64_t point) {
 constexpr stream_run run_of_piece(stream_piece piece) {
   const std::uint64_t steps = std::uint64_t{static_cast<std::uint32_t>(piece.offset)} *
                               static_cast<std::uint64_t>(lcg_steps_per_point);
-  return {advance(thread_seed(piece.thread), steps), 0U, 1, piece.points};
+  return single_stream(advance(thread_seed(piece.thread), steps), piece.points);
 }
 
 // The most runs a chunk makes: the end of a stream cut at the chunk's start,

@@ -15,7 +15,7 @@ inline constexpr std::size_t most_lanes_per_round = 256;
 // many streams fills whole groups of lanes there.
 inline constexpr std::size_t common_lanes_per_round = 64;
 
-// A run: `streams` rand_r streams of one length, `points` consecutive samples
+// A run: `streams` rand_r streams of one length, `points` consecutive points
 // each, the i-th starting at state first_state + i * state_stride (mod
 // 2^32).  Consecutive thread numbers' seeds are such a progression, so a huge
 // team's streams are a few runs rather than thousands of streams; a single
@@ -28,7 +28,7 @@ struct stream_run {
   std::int32_t points;
 };
 
-// One stream of `points` samples from `state`: a run of one.
+// One stream of `points` points from `state`: a run of one.
 constexpr stream_run single_stream(std::uint32_t state, std::int32_t points) {
   return {state, 0U, 1, points};
 }
